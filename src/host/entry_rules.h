@@ -1,0 +1,15 @@
+// The rules of each entry: its work and how its outcome is decided. Kept
+// apart from the exported functions so that tests can run an entry over a
+// seam and state of their own.
+#pragma once
+
+#include "host/frame.h"
+
+namespace tabmend::host {
+
+EntryRules UpdateDatabaseStructuresRules();
+EntryRules ReindexAllDatabaseFilesRules();
+EntryRules BackupRevenueCodeChargeDataRules();
+EntryRules RestoreRevenueCodeChargeDataRules();
+
+}  // namespace tabmend::host

@@ -1,0 +1,22 @@
+// The state one loaded library keeps. Only the error text outlasts a call;
+// the rest is refilled by every entry.
+#pragma once
+
+#include <string>
+
+#include "host/directories.h"
+#include "xbase/engine.h"
+
+namespace tabmend::host {
+
+struct ModuleState {
+  std::string ErrorText;
+  DirectorySet dirs;
+  // The engine instance of the running call; null outside it.
+  xbase::Engine* EngineHandle = nullptr;
+};
+
+// The instance of the loaded library.
+ModuleState& Module();
+
+}  // namespace tabmend::host

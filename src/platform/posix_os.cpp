@@ -1,0 +1,273 @@
+// The seam on POSIX systems. The registry is the export file named by the
+// environment variable TABMEND_REGISTRY (read-only; none means empty).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os.h"
+#include "platform/posix_paths.h"
+#include "platform/registry_file.h"
+
+namespace tabmend::platform {
+
+namespace {
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got) override {
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < n) {
+      ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    *got = done;
+    return true;
+  }
+
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    std::size_t done = 0;
+    const auto* p = static_cast<const char*>(data);
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+
+  bool Size(std::uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return false;
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool Truncate(std::uint64_t size) override {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  }
+
+  bool Flush() override { return true; }
+
+  bool LockRange(std::uint64_t offset, std::uint64_t length) override {
+    return Lock(F_WRLCK, offset, length);
+  }
+  bool UnlockRange(std::uint64_t offset, std::uint64_t length) override {
+    return Lock(F_UNLCK, offset, length);
+  }
+
+ private:
+  bool Lock(short type, std::uint64_t offset, std::uint64_t length) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+#ifdef F_OFD_SETLK
+    // Per open file, so that two opens in one process exclude each other.
+    return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+#else
+    return ::fcntl(fd_, F_SETLK, &fl) == 0;
+#endif
+  }
+
+  int fd_;
+};
+
+class PosixOs final : public Os {
+ public:
+  std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode, Share /*share*/,
+                                 std::string* error) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead: flags |= O_RDONLY; break;
+      case OpenMode::kReadWrite: flags |= O_RDWR; break;
+      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    const std::string native = NativePath(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (error) *error = "is a directory";
+      return nullptr;
+    }
+    int fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0) {
+      if (error) *error = std::strerror(errno);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
+  }
+
+  bool GetAttributes(const std::string& path, FileAttributes* out) override {
+    const std::string native = NativePath(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return false;
+    out->directory = S_ISDIR(st.st_mode);
+    std::size_t slash = native.find_last_of('/');
+    std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+    out->hidden = !base.empty() && base[0] == '.' && base != "." && base != "..";
+    out->system = false;
+    out->read_only = ::access(native.c_str(), W_OK) != 0;
+    out->size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    int in = ::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(in);
+      return false;
+    }
+    int out = ::open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+      ::close(in);
+      return false;
+    }
+    bool ok = true;
+    char buf[1 << 16];
+    for (;;) {
+      ssize_t r = ::read(in, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) { ok = false; break; }
+      if (r == 0) break;
+      ssize_t off = 0;
+      while (off < r) {
+        ssize_t w = ::write(out, buf + off, static_cast<std::size_t>(r - off));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) { ok = false; break; }
+        off += w;
+      }
+      if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    return ok;
+  }
+
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    const std::string target = NativePath(to);
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) return false;  // as Windows: no replacing
+    return ::rename(NativePath(from).c_str(), target.c_str()) == 0;
+  }
+
+  bool DeleteFile(const std::string& path) override {
+    const std::string native = NativePath(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(native.c_str()) == 0;
+  }
+
+  bool CreateDirectory(const std::string& path) override {
+    return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+  }
+
+  bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) override {
+    out->clear();
+    const std::string native = NativePath(path);
+    DIR* d = ::opendir(native.c_str());
+    if (d == nullptr) return false;
+    std::string base = native;
+    if (!base.empty() && base.back() != '/') base += '/';
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;  // ".", ".." and hidden entries
+      struct stat st;
+      if (::stat((base + e->d_name).c_str(), &st) != 0) continue;
+      out->push_back({e->d_name, S_ISDIR(st.st_mode)});
+    }
+    ::closedir(d);
+    return true;
+  }
+
+  bool GetFileVersion(const std::string& /*path*/, FileVersion* /*out*/) override {
+    return false;
+  }
+
+  std::string ShortPath(const std::string& path) override {
+    return Exists(path) ? path : std::string();
+  }
+
+  bool IniSectionKeys(const std::string& /*path*/, const std::string& /*section*/,
+                      std::vector<std::string>* keys) override {
+    keys->clear();
+    return false;
+  }
+
+  bool RegistryCreateKey(const std::string& /*key*/) override {
+    std::string ignored;
+    return LoadRegistry(&ignored);
+  }
+
+  RegRead RegistryReadText(const std::string& key, const std::string& value_name,
+                           std::string* text) override {
+    std::string error;
+    if (!LoadRegistry(&error)) return RegRead::kFault;
+    return registry_.ReadText(key, value_name, text);
+  }
+
+  bool WriteTextFile(const std::string& path, const std::string& text) override {
+    std::unique_ptr<File> f = OpenFile(path, OpenMode::kCreate, Share::kExclusive, nullptr);
+    return f && f->WriteAt(0, text.data(), text.size());
+  }
+
+ private:
+  // Read anew on every use: the registry is external state that may change
+  // between calls.
+  bool LoadRegistry(std::string* error) {
+    registry_ = RegistryFile();
+    const char* name = std::getenv("TABMEND_REGISTRY");
+    if (name == nullptr || *name == '\0') {
+      std::string none;
+      registry_.Parse("REGEDIT4\n", &none);
+      return true;
+    }
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = std::string("cannot read registry file: ") + std::strerror(errno);
+      return false;
+    }
+    std::string bytes;
+    char buf[4096];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0) {
+      bytes.append(buf, static_cast<std::size_t>(r));
+      if (bytes.size() > (16u << 20)) {
+        ::close(fd);
+        *error = "registry file too large";
+        return false;
+      }
+    }
+    ::close(fd);
+    return registry_.Parse(bytes, error);
+  }
+
+  RegistryFile registry_;
+};
+
+}  // namespace
+
+Os& SystemOs() {
+  static PosixOs os;
+  return os;
+}
+
+}  // namespace tabmend::platform

@@ -1,0 +1,58 @@
+// The engine instance: the settings and error state that every table opened
+// through it shares. The engine calls keep the names under which the rest of
+// the system uses them (code4initP, d4open, f4str, ...); each returns the
+// answer codes listed with it.
+#pragma once
+
+#include <string>
+
+#include "platform/os.h"
+
+namespace tabmend::xbase {
+
+// Answer codes shared by the engine calls.
+inline constexpr int r4success = 0;
+inline constexpr int r4eof = 3;
+
+class Engine {
+ public:
+  explicit Engine(platform::Os& os) : os_(os) {}
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  platform::Os& os() { return os_; }
+
+  // Opening a table also opens its production index.
+  bool auto_open = true;
+  // 0: shared; 1: this instance alone may write while a table is open
+  // (others may read); 2: exclusive.
+  int access_mode = 0;
+  // Non-zero: writes may be buffered until the table is closed.
+  int optimize_write = 0;
+
+  // The last error, 0 when none. Negative, like the codes below.
+  int error_code = 0;
+  // The text that belongs to `error_code`, with the detail of the failure.
+  std::string error_detail;
+
+  void SetError(int code, std::string detail) {
+    error_code = code;
+    error_detail = std::move(detail);
+  }
+
+ private:
+  platform::Os& os_;
+};
+
+// Creates an engine instance over `os`; null on failure.
+Engine* code4initP(platform::Os& os);
+// Ends the instance (closing whatever it still has open); 0 on success.
+int code4initUndo(Engine* engine);
+// Each setter answers the previous value.
+int code4autoOpen(Engine* engine, int value);
+int code4accessMode(Engine* engine, int value);
+int code4optimizeWrite(Engine* engine, int value);
+// Sets the error code (0 clears it) and answers the previous one.
+int code4errorCode(Engine* engine, int value);
+
+}  // namespace tabmend::xbase

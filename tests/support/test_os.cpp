@@ -1,0 +1,126 @@
+#include "support/test_os.h"
+
+#include <stdexcept>
+
+namespace tabmend::testing {
+
+namespace {
+
+// Passes byte operations through, failing the one chosen.
+class TestFile final : public platform::File {
+ public:
+  TestFile(std::unique_ptr<platform::File> real, TestOs& os) : real_(std::move(real)), os_(os) {}
+  bool ReadAt(std::uint64_t o, void* b, std::size_t n, std::size_t* got) override {
+    return !os_.Hit(Op::kRead) && real_->ReadAt(o, b, n, got);
+  }
+  bool WriteAt(std::uint64_t o, const void* d, std::size_t n) override {
+    return !os_.Hit(Op::kWrite) && real_->WriteAt(o, d, n);
+  }
+  bool Size(std::uint64_t* s) override { return real_->Size(s); }
+  bool Truncate(std::uint64_t s) override {
+    return !os_.Hit(Op::kTruncate) && real_->Truncate(s);
+  }
+  bool Flush() override { return real_->Flush(); }
+  bool LockRange(std::uint64_t o, std::uint64_t l) override { return real_->LockRange(o, l); }
+  bool UnlockRange(std::uint64_t o, std::uint64_t l) override { return real_->UnlockRange(o, l); }
+
+ private:
+  std::unique_ptr<platform::File> real_;
+  TestOs& os_;
+};
+
+std::string RegQuote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+TestOs::TestOs() : real_(platform::SystemOs()) { SetRegistry("REGEDIT4\n"); }
+
+void TestOs::SetRegistry(const std::string& export_text) {
+  std::string error;
+  if (!registry_.Parse(export_text, &error)) throw std::runtime_error("bad test registry: " + error);
+}
+
+void TestOs::SetDirectories(const std::string& server, const std::string& install,
+                            const std::string& data) {
+  std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tessaro\\Quillon\\General]\n";
+  if (!server.empty()) text += "\"ServerDirectory\"=" + RegQuote(server) + "\n";
+  if (!install.empty()) text += "\"InstallDirectory\"=" + RegQuote(install) + "\n";
+  if (!data.empty()) text += "\"DataDirectory\"=" + RegQuote(data) + "\n";
+  SetRegistry(text);
+}
+
+void TestOs::FailNth(Op op, int nth) {
+  calls_[op] = 0;
+  fail_at_[op] = nth;
+}
+
+int TestOs::Calls(Op op) const {
+  auto it = calls_.find(op);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+bool TestOs::Hit(Op op) {
+  int n = ++calls_[op];
+  auto it = fail_at_.find(op);
+  return it != fail_at_.end() && it->second == n;
+}
+
+std::unique_ptr<platform::File> TestOs::OpenFile(const std::string& path, platform::OpenMode mode,
+                                                 platform::Share share, std::string* error) {
+  if (Hit(Op::kOpenFile)) {
+    if (error) *error = "injected failure";
+    return nullptr;
+  }
+  std::unique_ptr<platform::File> f = real_.OpenFile(path, mode, share, error);
+  if (!f) return nullptr;
+  return std::make_unique<TestFile>(std::move(f), *this);
+}
+
+bool TestOs::GetAttributes(const std::string& path, platform::FileAttributes* out) {
+  return !Hit(Op::kGetAttributes) && real_.GetAttributes(path, out);
+}
+bool TestOs::CopyFile(const std::string& from, const std::string& to) {
+  return !Hit(Op::kCopyFile) && real_.CopyFile(from, to);
+}
+bool TestOs::MoveFile(const std::string& from, const std::string& to) {
+  return !Hit(Op::kMoveFile) && real_.MoveFile(from, to);
+}
+bool TestOs::DeleteFile(const std::string& path) {
+  return !Hit(Op::kDeleteFile) && real_.DeleteFile(path);
+}
+bool TestOs::CreateDirectory(const std::string& path) {
+  return !Hit(Op::kCreateDirectory) && real_.CreateDirectory(path);
+}
+bool TestOs::ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) {
+  return !Hit(Op::kListDirectory) && real_.ListDirectory(path, out);
+}
+bool TestOs::GetFileVersion(const std::string& path, platform::FileVersion* out) {
+  return !Hit(Op::kGetFileVersion) && real_.GetFileVersion(path, out);
+}
+std::string TestOs::ShortPath(const std::string& path) {
+  return Hit(Op::kShortPath) ? std::string() : real_.ShortPath(path);
+}
+bool TestOs::IniSectionKeys(const std::string& path, const std::string& section,
+                            std::vector<std::string>* keys) {
+  return !Hit(Op::kIniSectionKeys) && real_.IniSectionKeys(path, section, keys);
+}
+bool TestOs::RegistryCreateKey(const std::string& /*key*/) {
+  return !Hit(Op::kRegistryCreateKey);
+}
+platform::RegRead TestOs::RegistryReadText(const std::string& key, const std::string& value_name,
+                                           std::string* text) {
+  if (Hit(Op::kRegistryReadText)) return platform::RegRead::kFault;
+  return registry_.ReadText(key, value_name, text);
+}
+bool TestOs::WriteTextFile(const std::string& path, const std::string& text) {
+  return !Hit(Op::kWriteTextFile) && real_.WriteTextFile(path, text);
+}
+
+}  // namespace tabmend::testing
