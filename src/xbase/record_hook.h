@@ -14,6 +14,11 @@ class RecordHook {
   virtual bool Appended(std::uint32_t recno, std::string_view record) = 0;
   // Record `recno` is being rewritten from `before` to `after`.
   virtual bool Changed(std::uint32_t recno, std::string_view before, std::string_view after) = 0;
+  // The table's records were renumbered or may disagree with the index (after
+  // a pack, or on request): rebuild everything from the data alone.
+  virtual bool Rebuild() = 0;
+  // The table is closing; the hook is detached after this call.
+  virtual void TableClosing() = 0;
 };
 
 }  // namespace tabmend::xbase
