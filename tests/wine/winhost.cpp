@@ -7,7 +7,8 @@
 //         [--reg-dword NAME=N] [--mkdir PATH] [--version TEXT]
 //         [--preset NAME=VALUE] [--slots N] [--name-size N] [--value-size N]
 //         --call ENTRY [--expect-result N] [--expect-err TEXT]
-//         [--expect-count N] [--expect-var NAME=VALUE]
+//         [--expect-count N] [--expect-var NAME=VALUE] [--count N]
+//         [--expect-dir PATH] [--expect-untouched]
 // "@W@" in any argument stands for the --work directory.
 #include <windows.h>
 
@@ -45,7 +46,12 @@ struct Options {
   int result = 0;
   bool have_err = false;
   std::string err;
-  int count = -1;
+  bool have_count = false;
+  int count = 0;
+  bool have_initial_count = false;
+  int initial_count = 0;
+  bool untouched = false;
+  std::vector<std::string> dirs;
   std::vector<std::pair<std::string, std::string>> vars;
 };
 
@@ -91,6 +97,10 @@ int main(int argc, char** argv) {
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--expect-untouched") {
+      o.untouched = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return Fail(("missing value after " + a).c_str());
     std::string v = Subst(args[++i], o.work);
     std::string n, t;
@@ -113,7 +123,9 @@ int main(int argc, char** argv) {
     else if (a == "--call") o.call = v;
     else if (a == "--expect-result") { o.have_result = true; o.result = std::stoi(v); }
     else if (a == "--expect-err") { o.have_err = true; o.err = v; }
-    else if (a == "--expect-count") o.count = std::stoi(v);
+    else if (a == "--expect-count") { o.have_count = true; o.count = std::stoi(v); }
+    else if (a == "--count") { o.have_initial_count = true; o.initial_count = std::stoi(v); }
+    else if (a == "--expect-dir") o.dirs.push_back(v);
     else if (a == "--expect-var") {
       if (!Split(v, &n, &t)) return Fail("--expect-var needs NAME=VALUE");
       o.vars.push_back({n, t});
@@ -162,7 +174,7 @@ int main(int argc, char** argv) {
   auto put32 = [&](int off, std::uint32_t v) { std::memcpy(block + off, &v, 4); };
   put32(12, static_cast<std::uint32_t>(o.name_size));
   put32(16, static_cast<std::uint32_t>(o.value_size));
-  put32(20, static_cast<std::uint32_t>(count));
+  put32(20, static_cast<std::uint32_t>(o.have_initial_count ? o.initial_count : count));
   put32(24, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(names.data())));
   put32(28, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(values.data())));
   put32(40, o.have_version ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(o.version.c_str())) : 0);
@@ -204,7 +216,19 @@ int main(int argc, char** argv) {
     std::printf("MISMATCH: TABMEND_ERR \"%s\", expected \"%s\"\n", err_value.c_str(), o.err.c_str());
     ++failures;
   }
-  if (o.count >= 0 && after_count != o.count) {
+  for (const std::string& d : o.dirs) {
+    DWORD attributes = ::GetFileAttributesA(d.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      std::printf("MISMATCH: no directory %s\n", d.c_str());
+      ++failures;
+    }
+  }
+  if (o.untouched) {
+    for (char c : names) failures += c != '\0';
+    for (char c : values) failures += c != '\0';
+    if (failures) std::printf("MISMATCH: the variable table was written\n");
+  }
+  if (o.have_count && after_count != o.count) {
     std::printf("MISMATCH: VariableCount %d, expected %d\n", after_count, o.count);
     ++failures;
   }

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs one case of the Windows test host under Wine: a fresh work folder
+# (passed as @W@), then winhost with the DLL and the case's arguments.
+# Usage: run_case.sh PREFIX WINHOST DLL [--setup 'shell command'] ARGS...
+# A setup command runs first with $W set to the work folder's POSIX path.
+set -eu
+prefix=$1 winhost=$2 dll=$3
+shift 3
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+work=$(mktemp -d "${TMPDIR:-/tmp}/tabmend-wine-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+if [ "${1:-}" = "--setup" ]; then
+  W=$work bash -c "$2"
+  shift 2
+fi
+winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+# Through a file: Wine's background processes outlive the case and would
+# keep a pipe to the test runner open.
+rc=0
+wine "$winhost" --dll "$(winpath "$dll")" --work "$(winpath "$work")" "$@" >"$work.out" 2>&1 </dev/null || rc=$?
+cat "$work.out"
+rm -f "$work.out"
+exit $rc
