@@ -682,13 +682,14 @@ int Table::Unlock() {
 
 int Table::Close() {
   if (closed_) return r4success;
+  closed_ = true;
+  if (dbf_ == nullptr) return r4success;  // the open failed
   int rc = Unlock();
   for (RecordHook* hook : std::vector<RecordHook*>(hooks_)) hook->TableClosing();
   hooks_.clear();
   order_ = nullptr;
   memo_.reset();
   dbf_.reset();
-  closed_ = true;
   return rc;
 }
 

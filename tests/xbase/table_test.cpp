@@ -226,10 +226,18 @@ TEST_F(TableTest, FailedWritesAnswerErrors) {
   os_.FailNth(testing::Op::kWrite, 0);
   EXPECT_EQ(d4writeLow(t, 1, 0, 1), 0);  // the record is still pending, and goes now
   EXPECT_EQ(d4recCount(t), 1);
-  os_.FailNth(testing::Op::kOpenFile, 1);
-  EXPECT_EQ(d4open(engine_, Path("every.dbf")), nullptr);
-  EXPECT_EQ(code4errorCode(engine_, 0), e4open);
   EXPECT_EQ(d4close(t), 0);
+  // A file that does not open for writing is still read; writes then fail.
+  os_.FailNth(testing::Op::kOpenFile, 1);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(d4top(t), 0);
+  ASSERT_EQ(f4assign(F(t, "NAME"), "ro"), 0);
+  EXPECT_EQ(d4writeLow(t, 1, 0, 1), e4write);
+  code4errorCode(engine_, 0);
+  EXPECT_EQ(d4skip(t, 1), e4write);  // still changed, still refused
+  EXPECT_EQ(d4close(t), e4write);
+  code4errorCode(engine_, 0);
 }
 
 TEST_F(TableTest, UndoClosesWhatIsStillOpen) {
