@@ -171,8 +171,9 @@ std::string FormatDecimal(const DecimalNumber& n, int width, int decimals) {
     std::size_t cut = static_cast<std::size_t>(scale - decimals);
     bool round_up = false;
     if (cut <= digits.size()) {
-      round_up = digits[digits.size() - cut] >= '5';
-      digits.resize(digits.size() - cut);
+      const std::size_t keep = digits.size() - cut;
+      round_up = digits[keep] >= '5';
+      digits.erase(keep);
     } else {
       digits.clear();  // far below one unit of the last decimal
     }
