@@ -85,8 +85,6 @@ std::string LastError(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-const FieldDesc& Field::desc() const { return table_->Fields()[index_]; }
-
 Table::Table(Engine& engine, std::string path) : engine_(engine), path_(std::move(path)) {}
 
 Table::~Table() { Close(); }
@@ -184,7 +182,7 @@ bool Table::LoadHeader() {
     }
   }
   fields_.reserve(header_.fields.size());
-  for (std::size_t i = 0; i < header_.fields.size(); ++i) fields_.emplace_back(this, i);
+  for (std::size_t i = 0; i < header_.fields.size(); ++i) fields_.emplace_back(this, i, &header_.fields[i]);
   recno_ = 0;
   on_record_ = false;
   BlankRecord();
@@ -317,7 +315,6 @@ int Table::Load(std::uint32_t recno) {
     BlankRecord();
     return code;
   }
-  disk_record_ = record_;
   recno_ = recno;
   on_record_ = true;
   return r4success;
@@ -410,8 +407,9 @@ void Table::MarkModified() {
 
 int Table::WriteHeader() {
   header_.record_count = count_;
-  std::string prefix = FormatHeaderPrefix(header_);
-  if (!dbf_->Write(0, prefix.data(), prefix.size())) return Fail(e4write, path_ + ": writing the header failed");
+  char prefix[kHeaderPrefixSize];
+  FormatHeaderPrefix(header_, prefix);
+  if (!dbf_->Write(0, prefix, sizeof prefix)) return Fail(e4write, path_ + ": writing the header failed");
   if (flags_dirty_) {
     char flag = header_.production_index ? 1 : 0;
     if (!dbf_->Write(kProductionIndexOffset, &flag, 1)) return Fail(e4write, path_ + ": writing the header failed");
@@ -488,15 +486,13 @@ int Table::WriteCurrent() {
       }
     }
     MarkModified();
-    std::string bytes = record_;
-    bytes.push_back(kEndOfFile);
     const std::uint64_t at = header_.header_length + (recno_ - 1) * R;
-    bool ok = dbf_->Write(at, bytes.data(), bytes.size());
+    const char eof = kEndOfFile;
+    bool ok = dbf_->Write(at, record_.data(), record_.size()) && dbf_->Write(at + R, &eof, 1);
     if (ok) {
       count_ = recno_;
       appended_ = false;
       changed_ = false;
-      disk_record_ = record_;
     }
     int rc = ok ? WriteHeader() : Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
     if (shared) UnlockAppend(recno_);
@@ -513,7 +509,6 @@ int Table::WriteCurrent() {
     return Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
   }
   changed_ = false;
-  disk_record_ = record_;
   if (header_dirty_) return WriteHeader();
   return r4success;
 }
@@ -522,6 +517,7 @@ int Table::SetDeleted(bool deleted) {
   if (!on_record_) return Fail(e4entry, path_ + ": no current record");
   char flag = deleted ? kDeleted : kActive;
   if (record_[0] != flag) {
+    BeforeChange();
     record_[0] = flag;
     changed_ = true;
   }
@@ -533,9 +529,12 @@ int Table::AssignBytes(const Field& f, std::string_view bytes) {
   const FieldDesc& d = f.desc();
   char* dst = record_.data() + d.offset;
   const std::size_t n = std::min<std::size_t>(bytes.size(), d.length);
-  if (std::memcmp(dst, bytes.data(), n) == 0 &&
-      std::all_of(dst + n, dst + d.length, [](char c) { return c == ' '; })) {
-    return r4success;
+  if (!changed_) {
+    if (std::memcmp(dst, bytes.data(), n) == 0 &&
+        std::all_of(dst + n, dst + d.length, [](char c) { return c == ' '; })) {
+      return r4success;
+    }
+    disk_record_ = record_;
   }
   std::memcpy(dst, bytes.data(), n);
   std::memset(dst + n, ' ', d.length - n);
