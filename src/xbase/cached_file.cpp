@@ -139,7 +139,7 @@ bool CachedFile::Truncate(std::uint64_t size) {
   return true;
 }
 
-bool CachedFile::Flush() {
+bool CachedFile::Flush(bool durable) {
   bool ok = true;
   // In file order, so that the file grows front to back.
   std::vector<Page*> dirty;
@@ -148,7 +148,7 @@ bool CachedFile::Flush() {
   }
   std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->number < b->number; });
   for (Page* p : dirty) ok = WriteBack(p) && ok;
-  return file_->Flush() && ok;
+  return (!durable || file_->Flush()) && ok;
 }
 
 bool CachedFile::Discard() {

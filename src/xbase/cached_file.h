@@ -35,8 +35,9 @@ class CachedFile {
   bool ReadExact(std::uint64_t offset, void* buffer, std::size_t n);
   bool Write(std::uint64_t offset, const void* data, std::size_t n);
   bool Truncate(std::uint64_t size);
-  // Writes back every dirty page and flushes the file.
-  bool Flush();
+  // Writes back every dirty page; `durable` also asks the system to put the
+  // file on disk (slow on Windows: only on close and after a pack).
+  bool Flush(bool durable = false);
   // Forgets cached bytes (after another opener may have written).
   bool Discard();
   void SetWriteBack(bool on);

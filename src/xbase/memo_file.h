@@ -40,7 +40,7 @@ class MemoFile {
   bool Write(std::uint32_t old_block, const std::string& text, std::uint32_t* block,
              std::string* reason);
 
-  bool Flush() { return file_.Flush(); }
+  bool Flush(bool durable = false) { return file_.Flush(durable); }
   CachedFile& file() { return file_; }
 
  private:

@@ -630,7 +630,7 @@ int Table::Pack() {
     }
   }
   if (rc == r4success) rc = WriteHeader();
-  if (rc == r4success && !dbf_->Flush()) rc = Fail(e4write, path_ + ": writing the table failed");
+  if (rc == r4success && !dbf_->Flush(true)) rc = Fail(e4write, path_ + ": writing the table failed");
   dbf_->SetWriteBack(was_write_back);
   file.UnlockRange(kHeaderLock, kFileLockLength);
   recno_ = count_ + 1;
@@ -660,14 +660,14 @@ int Table::LockRecord(std::uint32_t recno) {
   return r4success;
 }
 
-int Table::Flush() {
+int Table::Flush(bool durable) {
   int rc = WriteCurrent();
   if (header_dirty_ && modified_) {
     int h = WriteHeader();
     if (rc == r4success) rc = h;
   }
-  if (!dbf_->Flush() && rc == r4success) rc = Fail(e4write, path_ + ": writing the table failed");
-  if (memo_ != nullptr && !memo_->Flush() && rc == r4success) rc = Fail(e4write, memo_path_ + ": writing the memo file failed");
+  if (!dbf_->Flush(durable) && rc == r4success) rc = Fail(e4write, path_ + ": writing the table failed");
+  if (memo_ != nullptr && !memo_->Flush(durable) && rc == r4success) rc = Fail(e4write, memo_path_ + ": writing the memo file failed");
   return rc;
 }
 
@@ -684,6 +684,7 @@ int Table::Close() {
   closed_ = true;
   if (dbf_ == nullptr) return r4success;  // the open failed
   int rc = Unlock();
+  if (int f = Flush(true); rc == r4success) rc = f;
   for (RecordHook* hook : std::vector<RecordHook*>(hooks_)) hook->TableClosing();
   hooks_.clear();
   order_ = nullptr;

@@ -144,8 +144,9 @@ class Table {
   // Writes the current record, then releases every lock and writes buffered
   // data and the header back.
   int Unlock();
-  // Writes the current record and every buffered byte to the files.
-  int Flush();
+  // Writes the current record and every buffered byte to the files;
+  // `durable` also has the system put them on disk.
+  int Flush(bool durable = false);
   // Flush, tell the hooks, release locks and close the files.
   int Close();
 
