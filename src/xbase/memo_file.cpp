@@ -24,8 +24,8 @@ void Put32(char* p, std::uint32_t v) {
 }  // namespace
 
 std::unique_ptr<MemoFile> MemoFile::Open(std::unique_ptr<platform::File> file, MemoLayout layout,
-                                         bool write_back, std::string* reason) {
-  std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), layout, write_back));
+                                         bool write_back, bool cached, std::string* reason) {
+  std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), layout, write_back, cached));
   if (!memo->file_.ok()) {
     *reason = "cannot read the memo file's size";
     return nullptr;
