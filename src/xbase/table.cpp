@@ -535,13 +535,13 @@ int Table::AssignBytes(const Field& f, std::string_view bytes) {
   char* dst = record_.data() + d.offset;
   const std::size_t n = std::min<std::size_t>(bytes.size(), d.length);
   if (!changed_) {
-    if (std::memcmp(dst, bytes.data(), n) == 0 &&
+    if ((n == 0 || std::memcmp(dst, bytes.data(), n) == 0) &&
         std::all_of(dst + n, dst + d.length, [](char c) { return c == ' '; })) {
       return r4success;
     }
     disk_record_ = record_;
   }
-  std::memcpy(dst, bytes.data(), n);
+  if (n != 0) std::memcpy(dst, bytes.data(), n);
   std::memset(dst + n, ' ', d.length - n);
   changed_ = true;
   return r4success;
