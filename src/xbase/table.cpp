@@ -278,14 +278,14 @@ void Table::SetProductionIndexFlag(bool on) {
   if (header_.production_index == on) return;
   header_.production_index = on;
   flags_dirty_ = true;
-  header_dirty_ = true;
+  MarkModified();
 }
 
 void Table::SetFieldIndexFlag(std::size_t field, bool on) {
   if (field >= header_.field_tagged.size() || header_.field_tagged[field] == on) return;
   header_.field_tagged[field] = on;
   flags_dirty_ = true;
-  header_dirty_ = true;
+  MarkModified();
 }
 
 void Table::BlankRecord() {

@@ -222,5 +222,43 @@ TEST_F(PackLockTest, SharedOpenersNeverShareMemoBlocks) {
   EXPECT_EQ(d4close(t), 0);
 }
 
+class FakeProductionIndex final : public ProductionIndexSupport {
+ public:
+  int OpenProduction(Table& table) override {
+    opened.push_back(table.path());
+    return answer;
+  }
+  int answer = r4success;
+  std::vector<std::string> opened;
+};
+
+TEST_F(PackLockTest, ProductionIndexOpensOnlyWhenAskedAndFlagged) {
+  FakeProductionIndex index;
+  engine_->production_index = &index;
+  Table* t = CreateEveryType();
+  t->SetProductionIndexFlag(true);
+  t->SetFieldIndexFlag(0, true);
+  ASSERT_EQ(d4close(t), 0);
+  const std::string dbf = dir_.ReadFile("every.dbf");
+  EXPECT_EQ(dbf[28], 1);
+  EXPECT_EQ(dbf[32 + 31], 1);
+  EXPECT_EQ(dbf[64 + 31], 0);
+
+  t = d4open(engine_, Path("every.dbf"));  // automatic opening is off
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->ProductionIndexFlag());
+  ASSERT_EQ(d4close(t), 0);
+  EXPECT_TRUE(index.opened.empty());
+
+  code4autoOpen(engine_, 1);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(d4close(t), 0);
+  EXPECT_EQ(index.opened.size(), 1u);
+  index.answer = e4index;
+  EXPECT_EQ(d4open(engine_, Path("every.dbf")), nullptr);
+  EXPECT_TRUE(engine_->open_tables.empty());
+}
+
 }  // namespace
 }  // namespace tabmend::xbase
