@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "host/format_settings.h"
+
 namespace tabmend::maint {
 
 namespace {
@@ -14,6 +16,8 @@ constexpr int kSignificantDigits = 15;
 // exponent form: 0.00001 up to 999999999999999.
 constexpr int kLowestFixedExponent = -5;
 constexpr int kHighestFixedExponent = 14;
+
+constexpr char kSeparator = host::kFormatSettings.decimal_separator;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,17 +54,19 @@ std::string FormatChargeAmount(double amount) {
   std::string out = negative ? "-" : "";
   if (exponent < kLowestFixedExponent || exponent > kHighestFixedExponent) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) out += kSeparator + digits.substr(1);
     out += "E" + std::to_string(exponent);
   } else if (exponent >= 0) {
     const auto whole = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= whole) {
       out += digits + std::string(whole - digits.size(), '0');
     } else {
-      out += digits.substr(0, whole) + "." + digits.substr(whole);
+      out += digits.substr(0, whole) + kSeparator + digits.substr(whole);
     }
   } else {
-    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out += '0';
+    out += kSeparator;
+    out += std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   }
   return out;
 }
@@ -77,7 +83,7 @@ double ParseChargeAmount(std::string_view text) {
   const std::size_t number_start = i;
   std::size_t mantissa_digits = 0;
   while (i < text.size() && IsDigit(text[i])) ++i, ++mantissa_digits;
-  if (i < text.size() && text[i] == '.') {
+  if (i < text.size() && text[i] == kSeparator) {
     ++i;
     while (i < text.size() && IsDigit(text[i])) ++i, ++mantissa_digits;
   }
@@ -91,9 +97,14 @@ double ParseChargeAmount(std::string_view text) {
   }
   if (i != text.size()) return 0;
 
+  // from_chars knows only ".".
+  std::string number(text.substr(number_start));
+  for (char& c : number) {
+    if (c == kSeparator) c = '.';
+  }
   double value = 0;
-  const char* first = text.data() + number_start;
-  const char* last = text.data() + text.size();
+  const char* first = number.data();
+  const char* last = number.data() + number.size();
   const std::from_chars_result r = std::from_chars(first, last, value);
   if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value)) return 0;
   return negative ? -value : value;

@@ -1,6 +1,7 @@
-// The text form of a revenue code charge in the charge file. Fixed by this
-// module, whatever the machine's regional settings: "." separates the
-// decimals, there is no thousands separator.
+// The text form of a revenue code charge in the charge file. It follows this
+// module's own format settings (host/format_settings.h), whatever the
+// machine's regional settings are: "." separates the decimals, there is no
+// thousands separator.
 #pragma once
 
 #include <string>
