@@ -22,7 +22,7 @@ inline constexpr const char* kNoEngineMessage = "Unable to create the table engi
 
 // Rebuilds the index of the table `folder` + `base` + ".DBF" from its
 // `folder` + `base` + ".MDX". On failure answers false and sets `*detail` to
-// the reason (left as it was when there is no text for it).
+// the reason, which may be empty; the run's message then has no brackets.
 using TableReindexer = std::function<bool(host::Call& call, const std::string& folder,
                                           const std::string& base, std::string* detail)>;
 
