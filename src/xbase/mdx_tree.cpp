@@ -203,6 +203,13 @@ bool MdxTree::Read(const Cursor& cursor, std::string* key, std::uint32_t* recno,
   return true;
 }
 
+bool MdxTree::Depth(int* levels, std::string* error) {
+  Cursor c;
+  if (!DescendLeftmost(&c, tag_->root, error)) return false;
+  *levels = static_cast<int>(c.path.size());
+  return true;
+}
+
 bool MdxTree::Contains(std::string_view key, bool* found, std::string* error) {
   Cursor c;
   if (!Seek(&c, key, error)) return false;
@@ -215,19 +222,27 @@ bool MdxTree::Contains(std::string_view key, bool* found, std::string* error) {
   return true;
 }
 
-bool MdxTree::LastRecno(std::uint32_t page, std::size_t depth, std::uint32_t* recno,
-                        std::string* error) {
-  for (; depth < kMaxDepth; ++depth) {
-    MdxNode node;
-    if (!Load(page, &node, error)) return false;
-    if (!node.branch) {
-      *recno = node.size() == 0 ? 0 : node.pointers.back();
-      return true;
-    }
-    page = node.right;
+bool MdxTree::LastEntry(std::uint32_t page, std::size_t depth, bool* found, std::string* key,
+                        std::uint32_t* recno, std::string* error) {
+  *found = false;
+  if (depth >= kMaxDepth) {
+    *error = "tag " + tag_->name + ": damaged tree (too deep)";
+    return false;
   }
-  *error = "tag " + tag_->name + ": damaged tree (too deep)";
-  return false;
+  MdxNode node;
+  if (!Load(page, &node, error)) return false;
+  if (!node.branch) {
+    if (node.size() == 0) return true;
+    *found = true;
+    *key = node.keys.back();
+    *recno = node.pointers.back();
+    return true;
+  }
+  for (std::size_t i = node.size() + 1; i-- > 0;) {
+    if (!LastEntry(node.Child(i), depth + 1, found, key, recno, error)) return false;
+    if (*found) return true;
+  }
+  return true;
 }
 
 bool MdxTree::Split(MdxNode* node, std::string* separator, std::uint32_t* right_page,
@@ -290,10 +305,17 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
       if (c > 0) break;
       if (c == 0) {
         // Equal keys may run on into the next child: stay in this one only
-        // when it already holds a higher record number.
-        std::uint32_t last = 0;
-        if (!LastRecno(node.pointers[i], depth + 1, &last, error)) return false;
-        if (last > recno) break;
+        // when its last entry comes after the new one.
+        bool found = false;
+        std::string last_key;
+        std::uint32_t last_recno = 0;
+        if (!LastEntry(node.pointers[i], depth + 1, &found, &last_key, &last_recno, error)) {
+          return false;
+        }
+        if (found) {
+          int d = Compare(last_key, key);
+          if (d > 0 || (d == 0 && last_recno > recno)) break;
+        }
       }
     }
     std::uint32_t child = node.Child(i);

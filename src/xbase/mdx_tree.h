@@ -44,6 +44,9 @@ class MdxTree {
   bool Next(Cursor* cursor, std::string* error);
   bool Read(const Cursor& cursor, std::string* key, std::uint32_t* recno, std::string* error);
 
+  // Levels from the root to the leaves (1: the root is a leaf).
+  bool Depth(int* levels, std::string* error);
+
   bool Insert(std::string_view key, std::uint32_t recno, std::string* error);
   // `*removed` tells whether the entry was there.
   bool Remove(std::string_view key, std::uint32_t recno, bool* removed, std::string* error);
@@ -72,7 +75,9 @@ class MdxTree {
   bool DescendLeftmost(Cursor* cursor, std::uint32_t page, std::string* error);
   bool Settle(Cursor* cursor, std::string* error);
   bool CheckLeafDepth(std::size_t depth, std::string* error);
-  bool LastRecno(std::uint32_t page, std::size_t depth, std::uint32_t* recno, std::string* error);
+  // The last entry below `page`, stepping back over emptied leaves.
+  bool LastEntry(std::uint32_t page, std::size_t depth, bool* found, std::string* key,
+                 std::uint32_t* recno, std::string* error);
   // Inserts below `page`; on a split, `*split` is set with the separator
   // for the left part (which stays at `page`) and the new right page.
   bool InsertBelow(std::uint32_t page, std::size_t depth, std::string_view key,
