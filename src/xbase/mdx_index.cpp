@@ -59,6 +59,7 @@ MdxIndex::~MdxIndex() { Flush(); }
 bool MdxIndex::SetError(int code, std::string text) {
   error_code_ = code;
   error_text_ = std::move(text);
+  if (engine_ != nullptr) engine_->SetError(code, error_text_);
   return false;
 }
 

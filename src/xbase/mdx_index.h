@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "xbase/engine.h"
 #include "xbase/block_cache.h"
 #include "xbase/errors.h"
 #include "xbase/field_desc.h"
@@ -65,6 +66,8 @@ class MdxIndex final : public RecordHook {
   int error_code() const { return error_code_; }
   const std::string& error_text() const { return error_text_; }
   bool SetError(int code, std::string text);
+  // Failures are also reported to this engine (optional).
+  void set_engine(Engine* engine) { engine_ = engine; }
 
   // Detaches from the source: nothing is maintained after this.
   void Detach() { source_ = nullptr; }
@@ -92,6 +95,7 @@ class MdxIndex final : public RecordHook {
   std::vector<std::unique_ptr<IndexTag>> tags_;
   int error_code_ = 0;
   std::string error_text_;
+  Engine* engine_ = nullptr;
 };
 
 }  // namespace tabmend::xbase
