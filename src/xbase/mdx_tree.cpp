@@ -199,6 +199,11 @@ bool MdxTree::Read(const Cursor& cursor, std::string* key, std::uint32_t* recno,
     return false;
   }
   *recno = Get32(*block, at);
+  if (*recno == 0) {
+    *error = "tag " + tag_->name + ": damaged entry (record 0) at page " +
+             std::to_string(cursor.path.back().page);
+    return false;
+  }
   *key = block->substr(at + 4, tag_->key_length);
   return true;
 }
