@@ -8,7 +8,7 @@ probe=$1
 dir=$2
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'wineserver -w 2>/dev/null || true; rm -rf "$work"' EXIT
 if [ -z "${WINEPREFIX:-}" ]; then
   WINEPREFIX="$work/prefix"
   mkdir "$WINEPREFIX"
