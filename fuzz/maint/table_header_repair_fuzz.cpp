@@ -1,10 +1,11 @@
 // Header repair on arbitrary file contents: never a crash, and the file is
 // never grown by more than the one end-of-file byte.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "maint/table_header_repair.h"
 

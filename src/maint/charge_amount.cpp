@@ -30,9 +30,8 @@ std::string FormatChargeAmount(double amount) {
 
   // Correctly rounded to 15 significant digits: "-d.ddddddddddddddde-xx".
   char buf[64];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, amount,
-                                               std::chars_format::scientific,
-                                               kSignificantDigits - 1);
+  const std::to_chars_result r = std::to_chars(
+      buf, buf + sizeof buf, amount, std::chars_format::scientific, kSignificantDigits - 1);
   if (r.ec != std::errc()) return "0";
   const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
 

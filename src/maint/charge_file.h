@@ -27,7 +27,7 @@ std::string ChargeFileText(const std::vector<std::string>& lines);
 std::vector<std::string> SplitLines(std::string_view text);
 
 struct ChargeEntry {
-  std::string code;  // exactly four characters
+  std::string code;   // exactly four characters
   double amount = 0;  // 0 also when the amount text is not a number
 };
 

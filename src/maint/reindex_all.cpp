@@ -61,8 +61,7 @@ bool ReindexListed(host::Call& call, const std::vector<std::string>& keys,
     if (call.os.IsFile(data + base + ".MDX")) {
       RepairTableHeader(call.os, data + base + ".DBF", true, true);
       if (!reindex(call, data, base, detail)) {
-        return Fail(call,
-                    WithDetail("Unable to reindex database file: " + base + ".DBF", *detail));
+        return Fail(call, WithDetail("Unable to reindex database file: " + base + ".DBF", *detail));
       }
     } else if (!SameText(base, kIndexOptionalTable)) {
       return Fail(call, "Unable to locate index file: " + base + ".MDX" +
@@ -119,8 +118,8 @@ bool ReindexArchives(host::Call& call, const TableReindexer& reindex, std::strin
     }
     RepairTableHeader(call.os, short_folder + base + ".DBF", true, true);
     if (!reindex(call, short_folder, base, detail)) {
-      return Fail(call, WithDetail("Unable to reindex claim archive database file: " +
-                                       long_folder + base + ".DBF",
+      return Fail(call, WithDetail("Unable to reindex claim archive database file: " + long_folder +
+                                       base + ".DBF",
                                    *detail));
     }
   }

@@ -101,9 +101,10 @@ bool WriteCharges(ChargeTable& table, const std::vector<std::string>& lines) {
 bool BackupRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_table) {
   platform::Os& os = call.os;
   const std::string path = ChargeFilePath(call);
-  if (os.Exists(path)) {
+  if (os.IsFile(path)) {
     os.DeleteFile(path);
-    if (os.Exists(path)) return Fail(call, "Unable to delete temporary Revenue Code charge data file.");
+    if (os.IsFile(path))
+      return Fail(call, "Unable to delete temporary Revenue Code charge data file.");
   }
 
   std::unique_ptr<ChargeTable> table = OpenTable(call, open_table);
@@ -123,7 +124,7 @@ bool BackupRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_t
 
 bool RestoreRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_table) {
   const std::string path = ChargeFilePath(call);
-  if (!call.os.Exists(path)) return true;
+  if (!call.os.IsFile(path)) return true;
   std::string text;
   if (!ReadWholeFile(call.os, path, &text)) {
     return Fail(call, "Unable to read temporary Revenue Code charge data file.");

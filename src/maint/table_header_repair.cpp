@@ -27,8 +27,7 @@ void Put32(unsigned char* p, std::uint32_t v) {
 // One byte at `offset`; false when it cannot be read.
 bool ReadByte(platform::File& file, std::int64_t offset, unsigned char* byte) {
   std::size_t got = 0;
-  return offset >= 0 && file.ReadAt(static_cast<std::uint64_t>(offset), byte, 1, &got) &&
-         got == 1;
+  return offset >= 0 && file.ReadAt(static_cast<std::uint64_t>(offset), byte, 1, &got) && got == 1;
 }
 
 }  // namespace

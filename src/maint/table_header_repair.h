@@ -27,7 +27,6 @@ inline constexpr unsigned char kEndOfFile = 0x1A;
 // negative or 2^31 or more; the file is then left as it was, except for what
 // succeeded before a failed write or cut. A file of 12 bytes or less is left
 // alone and answers true.
-bool RepairTableHeader(platform::Os& os, const std::string& path, bool mend_count,
-                       bool cut_excess);
+bool RepairTableHeader(platform::Os& os, const std::string& path, bool mend_count, bool cut_excess);
 
 }  // namespace tabmend::maint

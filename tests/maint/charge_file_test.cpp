@@ -77,20 +77,22 @@ TEST(ChargeAmount, NonFiniteTextsAreNotNumbers) {
   EXPECT_EQ(FormatChargeAmount(std::numeric_limits<double>::quiet_NaN()), "NAN");
   EXPECT_EQ(FormatChargeAmount(std::numeric_limits<double>::infinity()), "INF");
   EXPECT_EQ(FormatChargeAmount(-std::numeric_limits<double>::infinity()), "-INF");
-  for (const char* t : {"NAN", "INF", "-INF", "nan", "inf"}) EXPECT_EQ(ParseChargeAmount(t), 0) << t;
+  for (const char* t : {"NAN", "INF", "-INF", "nan", "inf"})
+    EXPECT_EQ(ParseChargeAmount(t), 0) << t;
 }
 
 TEST(ChargeAmount, ReadsOtherSpellings) {
   const AmountText cases[] = {
-      {7, " 7 "},      {2, "+2"},      {0.5, ".5"},     {5, "5."},     {1000, "1e3"},
-      {1000, "1E+3"},  {0.01, "1E-2"}, {-0.25, "-.25"}, {42, "0042"},  {1.5, "1.50"},
+      {7, " 7 "},     {2, "+2"},      {0.5, ".5"},     {5, "5."},    {1000, "1e3"},
+      {1000, "1E+3"}, {0.01, "1E-2"}, {-0.25, "-.25"}, {42, "0042"}, {1.5, "1.50"},
   };
   for (const AmountText& c : cases) EXPECT_EQ(ParseChargeAmount(c.text), c.amount) << c.text;
 }
 
 TEST(ChargeAmount, TextThatIsNotANumberIsZero) {
-  for (const char* t : {"", " ", "abc", "1,200", "1,5", "12.5.1", "1E", "E5", "1E+", "--1", "+-1",
-                        "0x10", "1 2", "12a", ".", "-", "1E400", "-1E400", "$12", "(12)", "1e5.5"}) {
+  for (const char* t :
+       {"",     " ",   "abc", "1,200", "1,5", "12.5.1", "1E",     "E5",  "1E+",  "--1",  "+-1",
+        "0x10", "1 2", "12a", ".",     "-",   "1E400",  "-1E400", "$12", "(12)", "1e5.5"}) {
     EXPECT_EQ(ParseChargeAmount(t), 0) << '"' << t << '"';
   }
 }

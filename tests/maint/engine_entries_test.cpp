@@ -79,10 +79,10 @@ void WriteConfig(Installation& inst, const std::string& body) {
 // index no longer matches the data.
 void PatchRecord(Installation& inst, const std::string& rel, int recno, const std::string& code) {
   std::string bytes = inst.root.ReadFile(rel);
-  const std::size_t header = static_cast<unsigned char>(bytes[8]) |
-                             static_cast<unsigned char>(bytes[9]) << 8;
-  const std::size_t length = static_cast<unsigned char>(bytes[10]) |
-                             static_cast<unsigned char>(bytes[11]) << 8;
+  const std::size_t header =
+      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t length =
+      static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
   bytes.replace(header + (recno - 1) * length + 1, code.size(), code);
   inst.root.WriteFile(rel, bytes);
 }
@@ -110,11 +110,11 @@ TEST(ReindexEntry, RebuildsStaleIndexesAndCountsLostRecords) {
   PatchRecord(inst, "server/data/arch1500/Claims Archive 2019/codes.dbf", 1, "0700");
   WriteConfig(inst, "codes.dbf=1\r\n");
   // The indexes are stale now: the tags still hold the old codes.
-  EXPECT_EQ(CodesInTagOrder(inst, data, false),
-            (std::vector<std::string>{"0400", "0200", "0300"}));
+  EXPECT_EQ(CodesInTagOrder(inst, data, false), (std::vector<std::string>{"0400", "0200", "0300"}));
 
   EXPECT_EQ(inst.Run(host::ReindexAllDatabaseFilesRules()), 0) << inst.state.ErrorText;
-  EXPECT_EQ(CodesInTagOrder(inst, data), (std::vector<std::string>{"0050", "0200", "0300", "0400"}));
+  EXPECT_EQ(CodesInTagOrder(inst, data),
+            (std::vector<std::string>{"0050", "0200", "0300", "0400"}));
   EXPECT_EQ(CodesInTagOrder(inst, archive), (std::vector<std::string>{"0700", "0800"}));
 }
 
@@ -137,8 +137,8 @@ TEST(ReindexEntry, EngineReasonsInTheMessage) {
     if (c.mdx) inst.root.WriteFile("server/data/codes.mdx", c.mdx);
     WriteConfig(inst, "codes.dbf=1\r\n");
     EXPECT_EQ(inst.Run(host::ReindexAllDatabaseFilesRules()), -1) << c.name;
-    EXPECT_EQ(inst.ErrorVariable(), std::string("Unable to reindex database file: codes.DBF") +
-                                        c.detail)
+    EXPECT_EQ(inst.ErrorVariable(),
+              std::string("Unable to reindex database file: codes.DBF") + c.detail)
         << c.name;
   }
 }
@@ -147,8 +147,9 @@ TEST(ReindexEntry, EngineReasonsInTheMessage) {
 void CreateRevcode(Installation& inst, const std::vector<std::pair<std::string, double>>& rows,
                    int deleted_row = -1) {
   EngineScope e(inst.os);
-  Table* t = d4create(e.engine, inst.win(inst.data()) + "revcode.dbf",
-                      {{"REV_CODE", 'C', 4, 0}, {"REV_DESC", 'C', 20, 0}, {"REV_CHGS", 'N', 12, 4}});
+  Table* t =
+      d4create(e.engine, inst.win(inst.data()) + "revcode.dbf",
+               {{"REV_CODE", 'C', 4, 0}, {"REV_DESC", 'C', 20, 0}, {"REV_CHGS", 'N', 12, 4}});
   ASSERT_NE(t, nullptr) << e.Error();
   int i = 0;
   for (const auto& [code, charge] : rows) {
@@ -188,9 +189,10 @@ void SetAllCharges(Installation& inst, double value) {
 
 TEST(RevenueCodeEntries, BackupThenRestore) {
   Installation inst;
-  CreateRevcode(inst, {{"0450", 125.5}, {"0300", 1200}, {"0100", -3.25}, {"0200", 0},
-                       {"0500", 77}, {"12", 0.0001}},
-                /*deleted_row=*/4);
+  CreateRevcode(
+      inst,
+      {{"0450", 125.5}, {"0300", 1200}, {"0100", -3.25}, {"0200", 0}, {"0500", 77}, {"12", 0.0001}},
+      /*deleted_row=*/4);
   ASSERT_EQ(inst.Run(host::BackupRevenueCodeChargeDataRules()), 0) << inst.state.ErrorText;
   EXPECT_EQ(inst.root.ReadFile("install/private/revupdmp.txt"),
             "0100|-3.25\r\n0300|1200\r\n0450|125.5\r\n12|0.0001\r\n");
@@ -200,9 +202,12 @@ TEST(RevenueCodeEntries, BackupThenRestore) {
   inst.root.WriteFile("install/private/revupdmp.txt",
                       inst.root.ReadFile("install/private/revupdmp.txt") + "0300|1250.75\r\n");
   ASSERT_EQ(inst.Run(host::RestoreRevenueCodeChargeDataRules()), 0) << inst.state.ErrorText;
-  EXPECT_EQ(Charges(inst), (std::vector<std::pair<std::string, double>>{
-                               {"0450", 125.5}, {"0300", 1250.75}, {"0100", -3.25}, {"0200", 9},
-                               {"0500", 9}, {"12  ", 9}}));
+  EXPECT_EQ(Charges(inst), (std::vector<std::pair<std::string, double>>{{"0450", 125.5},
+                                                                        {"0300", 1250.75},
+                                                                        {"0100", -3.25},
+                                                                        {"0200", 9},
+                                                                        {"0500", 9},
+                                                                        {"12  ", 9}}));
 }
 
 TEST(RevenueCodeEntries, MissingTable) {

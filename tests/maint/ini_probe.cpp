@@ -18,7 +18,8 @@
 #include "platform/os.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || (std::strcmp(argv[1], "--system") != 0 && std::strcmp(argv[1], "--reader") != 0)) {
+  if (argc < 2 ||
+      (std::strcmp(argv[1], "--system") != 0 && std::strcmp(argv[1], "--reader") != 0)) {
     std::fprintf(stderr, "usage: ini_probe --system|--reader FILE...\n");
     return 2;
   }
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::vector<std::string> keys;
-    const bool ok = system ? os.IniSectionKeys(full, "Database Tables", &keys)
-                           : tabmend::platform::ReadIniSectionKeys(os, full, "Database Tables", &keys);
+    const bool ok = system
+                        ? os.IniSectionKeys(full, "Database Tables", &keys)
+                        : tabmend::platform::ReadIniSectionKeys(os, full, "Database Tables", &keys);
     if (!ok) status = 1;
     std::printf("== %s\n", argv[i]);
     for (const std::string& k : keys) std::printf("%s\n", k.c_str());

@@ -92,10 +92,10 @@ void WriteConfig(Installation& inst, const std::string& folder, const std::strin
 
 struct ListCase {
   const char* name;
-  const char* section;              // lines of "Database Tables"
-  std::vector<const char*> files;   // in the data directory, as stored on disk
+  const char* section;             // lines of "Database Tables"
+  std::vector<const char*> files;  // in the data directory, as stored on disk
   std::map<std::string, std::string> failures;
-  std::string message;              // empty: success
+  std::string message;  // empty: success
   std::vector<std::string> reindexed;
 };
 
@@ -104,32 +104,74 @@ const char* const kArchiveTable = "archub92\\old\\z";
 // Every run has an intact archive table, so that each case also shows
 // whether the archive pass ran.
 const std::vector<ListCase> kListCases = {
-    {"AllListed", "a.dbf=1\r\nb.dbf=\r\n", {"a.dbf", "a.mdx", "b.dbf", "b.mdx"}, {}, "",
+    {"AllListed",
+     "a.dbf=1\r\nb.dbf=\r\n",
+     {"a.dbf", "a.mdx", "b.dbf", "b.mdx"},
+     {},
+     "",
      {"a", "b", kArchiveTable}},
     {"UpperCaseFilesOnDisk", "a.dbf=1\r\n", {"A.DBF", "A.MDX"}, {}, "", {"a", kArchiveTable}},
-    {"KeySpellingKept", "BcClaim.Dbf=1\r\n", {}, {}, "Unable to locate database file: BcClaim.DBF",
+    {"KeySpellingKept",
+     "BcClaim.Dbf=1\r\n",
+     {},
+     {},
+     "Unable to locate database file: BcClaim.DBF",
      {}},
-    {"KeyWithoutDot", "a.dbf=1\r\nnodot=1\r\nb.dbf=1\r\n", {"a.dbf", "a.mdx", "b.dbf", "b.mdx"},
-     {}, "Unable to locate database file: .DBF", {"a"}},
-    {"MissingTable", "a.dbf=1\r\nb.dbf=1\r\nc.dbf=1\r\n", {"a.dbf", "a.mdx", "c.dbf", "c.mdx"}, {},
-     "Unable to locate database file: b.DBF", {"a"}},
-    {"MissingIndex", "a.dbf=1\r\nb.dbf=1\r\nc.dbf=1\r\n",
-     {"a.dbf", "a.mdx", "b.dbf", "c.dbf", "c.mdx"}, {},
-     std::string("Unable to locate index file: b.MDX") + kMissingIndexTail, {"a"}},
-    {"UtilmastWithoutIndex", "utilmast.dbf=1\r\nb.dbf=1\r\n", {"utilmast.dbf", "b.dbf", "b.mdx"},
-     {}, "", {"b", kArchiveTable}},
-    {"UtilmastWithIndex", "UtilMast.dbf=1\r\n", {"utilmast.dbf", "utilmast.mdx"}, {}, "",
+    {"KeyWithoutDot",
+     "a.dbf=1\r\nnodot=1\r\nb.dbf=1\r\n",
+     {"a.dbf", "a.mdx", "b.dbf", "b.mdx"},
+     {},
+     "Unable to locate database file: .DBF",
+     {"a"}},
+    {"MissingTable",
+     "a.dbf=1\r\nb.dbf=1\r\nc.dbf=1\r\n",
+     {"a.dbf", "a.mdx", "c.dbf", "c.mdx"},
+     {},
+     "Unable to locate database file: b.DBF",
+     {"a"}},
+    {"MissingIndex",
+     "a.dbf=1\r\nb.dbf=1\r\nc.dbf=1\r\n",
+     {"a.dbf", "a.mdx", "b.dbf", "c.dbf", "c.mdx"},
+     {},
+     std::string("Unable to locate index file: b.MDX") + kMissingIndexTail,
+     {"a"}},
+    {"UtilmastWithoutIndex",
+     "utilmast.dbf=1\r\nb.dbf=1\r\n",
+     {"utilmast.dbf", "b.dbf", "b.mdx"},
+     {},
+     "",
+     {"b", kArchiveTable}},
+    {"UtilmastWithIndex",
+     "UtilMast.dbf=1\r\n",
+     {"utilmast.dbf", "utilmast.mdx"},
+     {},
+     "",
      {"UtilMast", kArchiveTable}},
-    {"UtilmastWithoutTable", "UTILMAST.DBF=1\r\n", {}, {},
-     "Unable to locate database file: UTILMAST.DBF", {}},
+    {"UtilmastWithoutTable",
+     "UTILMAST.DBF=1\r\n",
+     {},
+     {},
+     "Unable to locate database file: UTILMAST.DBF",
+     {}},
     {"EmptySection", "", {"a.dbf", "a.mdx"}, {}, "Database files list is empty.", {}},
-    {"OnlyCommentsAndBareNames", "; a.dbf=1\r\nb.dbf\r\n", {"a.dbf", "a.mdx"}, {},
-     "Database files list is empty.", {}},
-    {"ReindexFailsWithDetail", "a.dbf=1\r\nb.dbf=1\r\n", {"a.dbf", "a.mdx", "b.dbf", "b.mdx"},
+    {"OnlyCommentsAndBareNames",
+     "; a.dbf=1\r\nb.dbf\r\n",
+     {"a.dbf", "a.mdx"},
+     {},
+     "Database files list is empty.",
+     {}},
+    {"ReindexFailsWithDetail",
+     "a.dbf=1\r\nb.dbf=1\r\n",
+     {"a.dbf", "a.mdx", "b.dbf", "b.mdx"},
      {{"a", "Unable to open index file."}},
-     "Unable to reindex database file: a.DBF [Unable to open index file.]", {"a"}},
-    {"ReindexFailsWithoutDetail", "a.dbf=1\r\nb.dbf=1\r\n", {"a.dbf", "a.mdx", "b.dbf", "b.mdx"},
-     {{"b", ""}}, "Unable to reindex database file: b.DBF", {"a", "b"}},
+     "Unable to reindex database file: a.DBF [Unable to open index file.]",
+     {"a"}},
+    {"ReindexFailsWithoutDetail",
+     "a.dbf=1\r\nb.dbf=1\r\n",
+     {"a.dbf", "a.mdx", "b.dbf", "b.mdx"},
+     {{"b", ""}},
+     "Unable to reindex database file: b.DBF",
+     {"a", "b"}},
 };
 
 class ListedTables : public ::testing::TestWithParam<ListCase> {};
@@ -187,15 +229,15 @@ TEST(ReindexAll, MendsHeaderBeforeReindexing) {
   inst.root.WriteFile("server/data/bcclaim.mdx", "i");
   FakeReindex fake;
   std::uint32_t count_seen = 0;
-  host::EntryRules rules{[&](host::Call& call) {
-                           return ReindexAllDatabaseFiles(
-                               call, [&](host::Call&, const std::string&, const std::string&,
-                                         std::string*) {
-                                 count_seen = CountOf(inst.root.ReadFile("server/data/bcclaim.dbf"));
-                                 return true;
-                               });
-                         },
-                         host::Outcome::kErrorTextSet, ""};
+  host::EntryRules rules{
+      [&](host::Call& call) {
+        return ReindexAllDatabaseFiles(
+            call, [&](host::Call&, const std::string&, const std::string&, std::string*) {
+              count_seen = CountOf(inst.root.ReadFile("server/data/bcclaim.dbf"));
+              return true;
+            });
+      },
+      host::Outcome::kErrorTextSet, ""};
   EXPECT_EQ(inst.Run(rules), 0);
   EXPECT_EQ(count_seen, 13u);
 }
@@ -261,7 +303,9 @@ struct ArchiveInstall {
     inst.os.Alias(long_win, ShortWin(alias));
     return long_win;
   }
-  std::string ShortWin(const std::string& alias) { return inst.win(inst.root.at("short/" + alias)); }
+  std::string ShortWin(const std::string& alias) {
+    return inst.win(inst.root.at("short/" + alias));
+  }
 
   Installation inst;
   FakeReindex fake;
@@ -298,8 +342,7 @@ TEST(ArchivePass, MessagesNameTheLongFolder) {
     std::string message;  // after the long folder
   };
   const Case cases[] = {
-      {"TwoDots", {"X.OLD.DBF", "X.OLD.MDX"}, {},
-       std::string("X.DBF") + kCorruptArchiveTail},
+      {"TwoDots", {"X.OLD.DBF", "X.OLD.MDX"}, {}, std::string("X.DBF") + kCorruptArchiveTail},
       {"NoIndex", {"x.dbf"}, {}, std::string("x.MDX") + kCorruptArchiveTail},
       {"ReindexFails", {"x.dbf", "x.mdx"}, {{"x", "e4 text"}}, "x.DBF [e4 text]"},
       {"ReindexFailsQuietly", {"x.dbf", "x.mdx"}, {{"x", ""}}, "x.DBF"},
@@ -343,9 +386,8 @@ TEST(ArchivePass, NoShortFormCountsAsMissing) {
   inst.root.WriteFile("server/data/archub92/x/t.dbf", TableFile());
   inst.root.WriteFile("server/data/archub92/x/t.mdx", "i");
   inst.test_os.FailNth(testing::Op::kShortPath, 1);
-  EXPECT_EQ(RunReindex(inst, a.fake).error,
-            "Unable to locate claim archive database file: " + long_win + "t.DBF" +
-                kCorruptArchiveTail);
+  EXPECT_EQ(RunReindex(inst, a.fake).error, "Unable to locate claim archive database file: " +
+                                                long_win + "t.DBF" + kCorruptArchiveTail);
 }
 
 }  // namespace

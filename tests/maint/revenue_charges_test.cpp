@@ -26,9 +26,9 @@ struct FakeRevcode {
 
   bool open_fails = false;
   bool fields_missing = false;
-  int top_answer = 0;  // used when not 0; else 0 or 3 by content
-  int skip_fails_at = 0;   // nth skip (from 1) answers -1
-  int lock_fails_at = 0;   // nth lock answers 50 (held elsewhere)
+  int top_answer = 0;     // used when not 0; else 0 or 3 by content
+  int skip_fails_at = 0;  // nth skip (from 1) answers -1
+  int lock_fails_at = 0;  // nth lock answers 50 (held elsewhere)
   int unlock_fails_at = 0;
 
   int opened = 0;
@@ -131,18 +131,20 @@ struct Harness {
 TEST(BackupRevenueCodeCharges, WritesNonZeroChargesInCodeOrder) {
   Harness h;
   h.db.records = {
-      {"0450", {125.5}},         {"0300", {1200}},    {"0100", {-3.25}},
-      {"0200", {0}},             {"0500", {7, true}}, {"12  ", {0.00001}},
-      {"0600", {0.1 + 0.2}},     {"0700", {1e15}},    {"0800", {0.000001}},
-      {"0900", {123456789012345}},
+      {"0450", {125.5}},     {"0300", {1200}},
+      {"0100", {-3.25}},     {"0200", {0}},
+      {"0500", {7, true}},   {"12  ", {0.00001}},
+      {"0600", {0.1 + 0.2}}, {"0700", {1e15}},
+      {"0800", {0.000001}},  {"0900", {123456789012345}},
   };
   h.inst.root.WriteFile(h.file(), "old contents\r\n");
   EXPECT_EQ(h.Backup(), 0) << h.Error();
   EXPECT_EQ(h.File(),
             "0100|-3.25\r\n0300|1200\r\n0450|125.5\r\n0600|0.3\r\n0700|1E15\r\n0800|1E-6\r\n"
             "0900|123456789012345\r\n12|0.00001\r\n");
-  EXPECT_EQ(h.db.opened_paths, (std::vector<std::string>{h.inst.win(h.inst.data()) + "revcode.dbf",
-                                                          h.inst.win(h.inst.data()) + "revcode.mdx"}));
+  EXPECT_EQ(h.db.opened_paths,
+            (std::vector<std::string>{h.inst.win(h.inst.data()) + "revcode.dbf",
+                                      h.inst.win(h.inst.data()) + "revcode.mdx"}));
 }
 
 TEST(BackupRevenueCodeCharges, NothingToKeepGivesAnEmptyFile) {
@@ -182,7 +184,8 @@ TEST(BackupRevenueCodeCharges, FailureLeavesNoFile) {
     h.inst.root.WriteFile(h.file(), "0100|5\r\n");
     c.arrange(h);
     EXPECT_EQ(h.Backup(), -1) << c.name;
-    EXPECT_EQ(h.Error(), std::string("Error backing up Revenue Code charge data [") + c.message + "]")
+    EXPECT_EQ(h.Error(),
+              std::string("Error backing up Revenue Code charge data [") + c.message + "]")
         << c.name;
     EXPECT_FALSE(h.HasFile()) << c.name;
     EXPECT_EQ(h.db.open_now, 0) << c.name;
@@ -218,15 +221,14 @@ TEST(RevenueCodeCharges, MissingDirectoriesAreWrapped) {
 
 TEST(RestoreRevenueCodeCharges, RoundTrip) {
   Harness h;
-  h.db.records = {{"0100", {-3.25}}, {"0200", {0}},      {"0300", {1200}},
-                  {"0450", {125.5}}, {"0500", {1e20}},   {"0600", {0.000001}},
-                  {"0700", {1.0 / 3}}, {"0800", {19.99}}};
+  h.db.records = {{"0100", {-3.25}}, {"0200", {0}},        {"0300", {1200}},    {"0450", {125.5}},
+                  {"0500", {1e20}},  {"0600", {0.000001}}, {"0700", {1.0 / 3}}, {"0800", {19.99}}};
   const auto before = h.Charges();
   ASSERT_EQ(h.Backup(), 0);
   for (auto& [code, r] : h.db.records) r.charge = 42;
   ASSERT_EQ(h.Restore(), 0) << h.Error();
   auto want = before;
-  want["0200"] = 42;               // a zero charge is not carried
+  want["0200"] = 42;                 // a zero charge is not carried
   want["0700"] = 0.333333333333333;  // 15 digits survive the file
   EXPECT_EQ(h.Charges(), want);
   // The file stays, and a second restore writes the same again.
@@ -240,18 +242,18 @@ TEST(RestoreRevenueCodeCharges, LineRules) {
   h.db.records = {{"0100", {1}}, {"0200", {2}}, {"0300", {3}}, {"0400", {4}},
                   {"0500", {5}}, {"0600", {6}}, {"045 ", {7}}, {"0700", {8}}};
   h.inst.root.WriteFile(h.file(),
-                        "0100|10.5\r\n"      // used
-                        "0200|abc\r\n"       // not a number: 0, passed over
-                        "0300|0\r\n"         // zero: passed over
-                        "9999|99\r\n"        // code not in the table
-                        "045|77\r\n"         // bar is not the fifth character
-                        "04000|77\r\n"       // nor here
-                        "0400|1,5\r\n"       // thousands or decimal comma: not a number
-                        "0500|-2.5E1\r\n"    // exponent and sign
-                        "0600|1\n"           // a bare line feed ends a line too
-                        "0600|2\r\n"         // the later line for a code wins
+                        "0100|10.5\r\n"    // used
+                        "0200|abc\r\n"     // not a number: 0, passed over
+                        "0300|0\r\n"       // zero: passed over
+                        "9999|99\r\n"      // code not in the table
+                        "045|77\r\n"       // bar is not the fifth character
+                        "04000|77\r\n"     // nor here
+                        "0400|1,5\r\n"     // thousands or decimal comma: not a number
+                        "0500|-2.5E1\r\n"  // exponent and sign
+                        "0600|1\n"         // a bare line feed ends a line too
+                        "0600|2\r\n"       // the later line for a code wins
                         "\r\n"
-                        "0700|3.25");        // last line without an end
+                        "0700|3.25");  // last line without an end
   EXPECT_EQ(h.Restore(), 0) << h.Error();
   EXPECT_EQ(h.Charges(), (std::map<std::string, double>{{"0100", 10.5},
                                                         {"0200", 2},
@@ -285,15 +287,24 @@ TEST(RestoreRevenueCodeCharges, Failures) {
     std::map<std::string, double> charges;
   };
   const Case cases[] = {
-      {"OpenFails", [](Harness& h) { h.db.open_fails = true; },
-       "Unable to open Revenue Codes reference file.", {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
-      {"TopFails", [](Harness& h) { h.db.top_answer = -1; },
-       "Unable to restore Revenue Codes charges data.", {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
-      {"SecondLockFails", [](Harness& h) { h.db.lock_fails_at = 2; },
-       "Unable to restore Revenue Codes charges data.", {{"0100", 10}, {"0200", 2}, {"0300", 3}}},
-      {"FirstUnlockFails", [](Harness& h) { h.db.unlock_fails_at = 1; },
-       "Unable to restore Revenue Codes charges data.", {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
-      {"FileUnreadable", [](Harness& h) { h.inst.test_os.FailNth(Op::kRead, 1); },
+      {"OpenFails",
+       [](Harness& h) { h.db.open_fails = true; },
+       "Unable to open Revenue Codes reference file.",
+       {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
+      {"TopFails",
+       [](Harness& h) { h.db.top_answer = -1; },
+       "Unable to restore Revenue Codes charges data.",
+       {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
+      {"SecondLockFails",
+       [](Harness& h) { h.db.lock_fails_at = 2; },
+       "Unable to restore Revenue Codes charges data.",
+       {{"0100", 10}, {"0200", 2}, {"0300", 3}}},
+      {"FirstUnlockFails",
+       [](Harness& h) { h.db.unlock_fails_at = 1; },
+       "Unable to restore Revenue Codes charges data.",
+       {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
+      {"FileUnreadable",
+       [](Harness& h) { h.inst.test_os.FailNth(Op::kRead, 1); },
        "Unable to read temporary Revenue Code charge data file.",
        {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
   };
@@ -303,7 +314,8 @@ TEST(RestoreRevenueCodeCharges, Failures) {
     h.inst.root.WriteFile(h.file(), "0100|10\r\n0200|20\r\n0300|30\r\n");
     c.arrange(h);
     EXPECT_EQ(h.Restore(), -1) << c.name;
-    EXPECT_EQ(h.Error(), std::string("Error restoring Revenue Code charge data [") + c.message + "]")
+    EXPECT_EQ(h.Error(),
+              std::string("Error restoring Revenue Code charge data [") + c.message + "]")
         << c.name;
     EXPECT_EQ(h.Charges(), c.charges) << c.name;
     EXPECT_EQ(h.db.open_now, 0) << c.name;

@@ -64,7 +64,16 @@ const std::vector<RepairCase> kCases = {
     {"EndByteLost", 10, 50, 597, {{596, 'r'}}, true, true, true, 10, 598, {}},
     {"ThreeRecordsUncounted", 10, 50, 748, {{747, kEof}}, true, true, true, 13, {}, {}},
     {"TailAfterEndByte", 10, 50, 610, {{597, kEof}}, true, true, true, {}, 598, {}},
-    {"SmallTailWithoutEndByte", 10, 50, 610, {{597, 'r'}}, true, true, true, {}, 598,
+    {"SmallTailWithoutEndByte",
+     10,
+     50,
+     610,
+     {{597, 'r'}},
+     true,
+     true,
+     true,
+     {},
+     598,
      {{597, kEof}}},
     {"LargeTailWithoutEndByte", 10, 50, 640, {{597, 'r'}}, true, true, true, {}, {}, {}},
     // Three records short of the count, and the end byte lost as well.
@@ -89,8 +98,7 @@ const std::vector<RepairCase> kCases = {
     {"Empty", 10, 50, 0, {}, true, true, true, {}, {}, {}},
     {"NoCountMendWanted", 10, 50, 748, {}, false, true, true, {}, {}, {}},
     {"NoCutWanted", 10, 50, 610, {{597, kEof}}, true, false, true, {}, {}, {}},
-    {"CountMendTakesPrecedenceOverCut", 10, 50, 648, {{597, kEof}}, true, true, true, 11, {},
-     {}},
+    {"CountMendTakesPrecedenceOverCut", 10, 50, 648, {{597, kEof}}, true, true, true, 11, {}, {}},
 };
 
 void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.name; }

@@ -95,8 +95,8 @@ bool CreateCodes(const std::string& folder, const std::vector<std::string>& code
 bool MakeStale(const std::string& dbf, const std::string& code) {
   std::string bytes = ReadFile(dbf);
   if (bytes.size() < 12) return false;
-  const std::size_t header = static_cast<unsigned char>(bytes[8]) |
-                             static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t header =
+      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
   bytes.replace(header + 1, code.size(), code);
   return WriteFile(dbf, bytes);
 }
@@ -120,9 +120,9 @@ void SetRegistry(const std::string& server, const std::string& install, const st
   HKEY key;
   ::RegCreateKeyExA(HKEY_CURRENT_USER, kSubKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                     nullptr);
-  for (auto [name, value] : {std::pair{"ServerDirectory", server},
-                             std::pair{"InstallDirectory", install},
-                             std::pair{"DataDirectory", data}}) {
+  for (auto [name, value] :
+       {std::pair{"ServerDirectory", server}, std::pair{"InstallDirectory", install},
+        std::pair{"DataDirectory", data}}) {
     ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>(value.size() + 1));
   }
@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
   }
   char temp[MAX_PATH];
   ::GetTempPathA(MAX_PATH, temp);
-  const std::string root = std::string(temp) + "tabmend-maint-" + std::to_string(::GetTickCount()) + "\\";
+  const std::string root =
+      std::string(temp) + "tabmend-maint-" + std::to_string(::GetTickCount()) + "\\";
   const std::string server = root + "server\\";
   const std::string data = server + "data\\";
   const std::string install = root + "install\\";
@@ -220,9 +221,11 @@ int main(int argc, char** argv) {
     Check(restore(&b.params) == 0, "restore answers 0 (" + b.Error() + ")");
     std::string charges;
     t = d4open(e.engine, data + "revcode.dbf");
-    for (int rc = d4top(t); rc == 0; rc = d4skip(t, 1)) charges += f4str(d4field(t, "REV_CHGS")) + "|";
+    for (int rc = d4top(t); rc == 0; rc = d4skip(t, 1))
+      charges += f4str(d4field(t, "REV_CHGS")) + "|";
     d4close(t);
-    Check(charges == "    125.50|   1200.00|     -3.25|      1.00|", "charges restored: " + charges);
+    Check(charges == "    125.50|   1200.00|     -3.25|      1.00|",
+          "charges restored: " + charges);
   }
 
   ::FreeLibrary(dll);
