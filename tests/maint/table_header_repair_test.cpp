@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +151,25 @@ TEST(RepairTableHeader, FailedWriteOrCutLeavesFileAlone) {
     os.FailNth(f.op, 1);
     EXPECT_FALSE(RepairTableHeader(os, dir.win() + "t.dbf", true, true)) << f.size;
     EXPECT_EQ(dir.ReadFile("t.dbf"), before) << f.size;
+  }
+}
+
+// Tables written by other programs: intact ones are left alone; TEST.DBF
+// ends without its end-of-file byte and gets it, its header unchanged.
+TEST(RepairTableHeader, SampleTablesOfOtherPrograms) {
+  const std::string shared = TABMEND_SHARED_DIR "/interop/";
+  for (const char* name : {"dbase-samples/dBaseIII.dbf", "dbase-samples/dBaseIII_nomemo.dbf",
+                           "dbase-samples/dBaseIV.dbf", "mdx-samples/TDBF_DEMO.DBF",
+                           "mdx-samples/TEST.DBF"}) {
+    std::ifstream in(shared + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TempDir dir;
+    TestOs os;
+    dir.WriteFile("t.dbf", before);
+    EXPECT_TRUE(RepairTableHeader(os, dir.win() + "t.dbf", true, true)) << name;
+    const bool lacks_end = before.back() != kEof;
+    EXPECT_EQ(dir.ReadFile("t.dbf"), lacks_end ? before + kEof : before) << name;
   }
 }
 
