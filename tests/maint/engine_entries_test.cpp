@@ -143,6 +143,20 @@ TEST(ReindexEntry, EngineReasonsInTheMessage) {
   }
 }
 
+// A rebuild that fails inside the engine carries the engine's own text.
+TEST(ReindexEntry, FailedRebuildCarriesTheEngineText) {
+  Installation inst;
+  CreateCodes(inst, inst.win(inst.data()), {"0200", "0100"});
+  WriteConfig(inst, "codes.dbf=1\r\n");
+  inst.test_os.FailNth(testing::Op::kWrite, 1);
+  EXPECT_EQ(inst.Run(host::ReindexAllDatabaseFilesRules()), -1);
+  const std::string message = inst.ErrorVariable();
+  const std::string head = "Unable to reindex database file: codes.DBF [";
+  EXPECT_EQ(message.substr(0, head.size()), head) << message;
+  EXPECT_GT(message.size(), head.size() + 1) << message;
+  EXPECT_EQ(message.back(), ']') << message;
+}
+
 // revcode with REV_CODE C4 and REV_CHGS N12.4, tag BY_CODE.
 void CreateRevcode(Installation& inst, const std::vector<std::pair<std::string, double>>& rows,
                    int deleted_row = -1) {
