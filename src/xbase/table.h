@@ -173,6 +173,8 @@ class Table {
   }
   int WriteHeader();
   void MarkModified();
+  // Shared access: takes in records that others appended since we looked.
+  void RefreshCount();
   bool LockAppend(std::uint32_t recno);
   void UnlockAppend(std::uint32_t recno);
 
