@@ -26,7 +26,9 @@ std::string* BlockCache::Get(std::uint32_t page, std::string* error) {
     *error = "the index file points at page " + std::to_string(page) + ", outside the file";
     return nullptr;
   }
-  if (map_.size() >= capacity_ && !Evict(error)) return nullptr;
+  while (map_.size() >= capacity_) {
+    if (!Evict(error)) return nullptr;
+  }
   Entry e{page, std::string(block_bytes_, '\0')};
   std::size_t got = 0;
   if (!file_->ReadAt(offset, e.data.data(), block_bytes_, &got) || got != block_bytes_) {
@@ -45,7 +47,9 @@ void BlockCache::MarkDirty(std::uint32_t page) {
 }
 
 std::string* BlockCache::Allocate(std::uint32_t* page, std::string* error) {
-  if (map_.size() >= capacity_ && !Evict(error)) return nullptr;
+  while (map_.size() >= capacity_) {
+    if (!Evict(error)) return nullptr;
+  }
   *page = pages_in_file();
   file_bytes_ = (static_cast<std::uint64_t>(*page) * kMdxPageBytes) + block_bytes_;
   Entry e{*page, std::string(block_bytes_, '\0'), true};

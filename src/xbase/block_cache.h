@@ -1,5 +1,6 @@
-// A small write-back cache of .mdx blocks over one open file. Blocks are
-// whole nodes; a page outside the file is an error, never a read past it.
+// A write-back cache of .mdx blocks over one open file, least recently used
+// first out. Blocks are whole nodes; a page outside the file is an error,
+// never a read past it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace tabmend::xbase {
 class BlockCache {
  public:
   BlockCache(platform::File* file, std::uint32_t block_bytes, std::uint64_t file_bytes,
-             std::size_t capacity = 64);
+             std::size_t capacity = 1024);
 
   // The block at `page`, valid until the next call that may evict; null
   // when the page lies outside the file or cannot be read.
@@ -24,6 +25,8 @@ class BlockCache {
   // A new zeroed block at the end of the file; its page in `*page`.
   std::string* Allocate(std::uint32_t* page, std::string* error);
   bool Flush(std::string* error);
+  // At most this many blocks stay in memory (takes effect as blocks come in).
+  void set_capacity(std::size_t blocks) { capacity_ = blocks < 8 ? 8 : blocks; }
   // Forgets every block without writing (after the file was rewritten).
   void Reset(std::uint64_t file_bytes);
 

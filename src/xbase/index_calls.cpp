@@ -8,6 +8,8 @@ namespace tabmend::xbase {
 
 namespace {
 
+constexpr std::size_t kSoleWriterCacheBlocks = 65536;  // 64 MB of 1024-byte blocks
+
 std::string ProductionPath(const Table& table) {
   std::string path = table.path();
   std::size_t slash = path.find_last_of("\\/");
@@ -36,7 +38,11 @@ class Index final : public RecordHook, public RecordSource {
   MdxIndex* mdx() const { return mdx_.get(); }
   void set_mdx(std::unique_ptr<MdxIndex> mdx) {
     mdx_ = std::move(mdx);
-    mdx_->set_engine(&table_->engine());
+    Engine& engine = table_->engine();
+    mdx_->set_engine(&engine);
+    // A sole writer that may buffer keeps whole trees in memory: random keys
+    // then cost no file access per change.
+    if (engine.optimize_write != 0 && engine.access_mode != 0) mdx_->SetCacheBlocks(kSoleWriterCacheBlocks);
   }
 
   void Attach() {

@@ -59,6 +59,10 @@ class MdxIndex final : public RecordHook {
 
   // Writes changed blocks and headers. False on an I/O error.
   bool Flush();
+  // How many blocks the index keeps in memory (default 1024, 1 MB).
+  void SetCacheBlocks(std::size_t blocks) {
+    if (cache_) cache_->set_capacity(blocks);
+  }
   // Block reads since opening (for measuring seeks).
   std::uint64_t block_reads() const;
 
