@@ -8,6 +8,16 @@ namespace tabmend::xbase {
 
 namespace {
 
+// What other openers may do with an index while the engine has it open,
+// following the engine's access mode as the table does.
+platform::Share ShareFor(const Engine& engine) {
+  switch (engine.access_mode) {
+    case 0: return platform::Share::kAll;
+    case 1: return platform::Share::kReadOnly;
+    default: return platform::Share::kExclusive;
+  }
+}
+
 constexpr std::size_t kSoleWriterCacheBlocks = 65536;  // 64 MB of 1024-byte blocks
 
 std::string ProductionPath(const Table& table) {
@@ -108,7 +118,7 @@ Index* i4open(Table* table, const std::string& mdx_path) {
   int code = 0;
   std::string error;
   auto mdx = MdxIndex::Open(engine.os(), mdx_path, table->Fields(), index.get(), false, &code,
-                            &error);
+                            &error, ShareFor(engine));
   if (mdx == nullptr) {
     engine.SetError(code, error);
     return nullptr;
@@ -130,7 +140,7 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
   int code = 0;
   std::string error;
   auto mdx = MdxIndex::Create(engine.os(), path, base, table->LanguageDriver(), table->Fields(),
-                              tags, index.get(), &code, &error);
+                              tags, index.get(), &code, &error, ShareFor(engine));
   if (mdx == nullptr) {
     engine.SetError(code, error);
     return nullptr;
