@@ -8,6 +8,18 @@ namespace tabmend::xbase {
 
 namespace {
 
+// What other openers may do with an index while the engine has it open,
+// following the engine's access mode as the table does.
+platform::Share ShareFor(const Engine& engine) {
+  switch (engine.access_mode) {
+    case 0: return platform::Share::kAll;
+    case 1: return platform::Share::kReadOnly;
+    default: return platform::Share::kExclusive;
+  }
+}
+
+constexpr std::size_t kSoleWriterCacheBlocks = 65536;  // 64 MB of 1024-byte blocks
+
 std::string ProductionPath(const Table& table) {
   std::string path = table.path();
   std::size_t slash = path.find_last_of("\\/");
@@ -36,7 +48,11 @@ class Index final : public RecordHook, public RecordSource {
   MdxIndex* mdx() const { return mdx_.get(); }
   void set_mdx(std::unique_ptr<MdxIndex> mdx) {
     mdx_ = std::move(mdx);
-    mdx_->set_engine(&table_->engine());
+    Engine& engine = table_->engine();
+    mdx_->set_engine(&engine);
+    // A sole writer that may buffer keeps whole trees in memory: random keys
+    // then cost no file access per change.
+    if (engine.optimize_write != 0 && engine.access_mode != 0) mdx_->SetCacheBlocks(kSoleWriterCacheBlocks);
   }
 
   void Attach() {
@@ -102,7 +118,7 @@ Index* i4open(Table* table, const std::string& mdx_path) {
   int code = 0;
   std::string error;
   auto mdx = MdxIndex::Open(engine.os(), mdx_path, table->Fields(), index.get(), false, &code,
-                            &error);
+                            &error, ShareFor(engine));
   if (mdx == nullptr) {
     engine.SetError(code, error);
     return nullptr;
@@ -124,7 +140,7 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
   int code = 0;
   std::string error;
   auto mdx = MdxIndex::Create(engine.os(), path, base, table->LanguageDriver(), table->Fields(),
-                              tags, index.get(), &code, &error);
+                              tags, index.get(), &code, &error, ShareFor(engine));
   if (mdx == nullptr) {
     engine.SetError(code, error);
     return nullptr;

@@ -108,7 +108,7 @@ bool MdxIndex::Load(std::string* error, int* code) {
 std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& path,
                                          const std::vector<FieldDesc>& fields,
                                          RecordSource* source, bool read_only, int* code,
-                                         std::string* error) {
+                                         std::string* error, platform::Share share) {
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
   index->os_ = &os;
   index->path_ = path;
@@ -116,8 +116,11 @@ std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& pa
   index->source_ = source;
   index->read_only_ = read_only;
   std::string why;
-  index->file_ = os.OpenFile(path, read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite,
-                             read_only ? platform::Share::kAll : platform::Share::kReadOnly, &why);
+  if (!read_only) index->file_ = os.OpenFile(path, platform::OpenMode::kReadWrite, share, &why);
+  if (index->file_ == nullptr) {
+    index->read_only_ = true;
+    index->file_ = os.OpenFile(path, platform::OpenMode::kRead, share, &why);
+  }
   if (index->file_ == nullptr) {
     *code = e4index;
     *error = "cannot open the index file " + path + (why.empty() ? "" : ": " + why);
@@ -138,7 +141,8 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
                                            std::uint8_t language_driver,
                                            const std::vector<FieldDesc>& fields,
                                            const std::vector<TagSpec>& specs,
-                                           RecordSource* source, int* code, std::string* error) {
+                                           RecordSource* source, int* code, std::string* error,
+                                           platform::Share share) {
   *code = e4index;
   if (specs.empty() || specs.size() > static_cast<std::size_t>(kMdxMaxTags)) {
     *error = "an index needs 1 to 47 tags";
@@ -210,7 +214,7 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
                                                       index->header_.block_bytes));
   }
   std::string why;
-  index->file_ = os.OpenFile(path, platform::OpenMode::kCreate, platform::Share::kReadOnly, &why);
+  index->file_ = os.OpenFile(path, platform::OpenMode::kCreate, share, &why);
   if (index->file_ == nullptr) {
     *error = "cannot create the index file " + path + (why.empty() ? "" : ": " + why);
     return nullptr;
