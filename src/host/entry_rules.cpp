@@ -1,5 +1,10 @@
 #include "host/entry_rules.h"
 
+#include "maint/engine_charge_table.h"
+#include "maint/reindex_all.h"
+#include "maint/reindex_table.h"
+#include "maint/revenue_charges.h"
+
 namespace tabmend::host {
 
 namespace {
@@ -21,15 +26,19 @@ EntryRules UpdateDatabaseStructuresRules() {
 }
 
 EntryRules ReindexAllDatabaseFilesRules() {
-  return {EmptyWork, Outcome::kErrorTextSet, ""};
+  return {[](Call& call) { return maint::ReindexAllDatabaseFiles(call, maint::ReindexTable); },
+          Outcome::kErrorTextSet, ""};
 }
 
 EntryRules BackupRevenueCodeChargeDataRules() {
-  return {EmptyWork, Outcome::kErrorTextSet, "Error backing up Revenue Code charge data ["};
+  return {[](Call& call) { return maint::BackupRevenueCodeCharges(call, maint::EngineChargeTable); },
+          Outcome::kErrorTextSet, maint::kBackupWrap};
 }
 
 EntryRules RestoreRevenueCodeChargeDataRules() {
-  return {EmptyWork, Outcome::kErrorTextSet, "Error restoring Revenue Code charge data ["};
+  return {
+      [](Call& call) { return maint::RestoreRevenueCodeCharges(call, maint::EngineChargeTable); },
+      Outcome::kErrorTextSet, maint::kRestoreWrap};
 }
 
 }  // namespace tabmend::host

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ini_file.h"
 #include "platform/os.h"
 #include "platform/posix_paths.h"
 #include "platform/registry_file.h"
@@ -206,10 +207,9 @@ class PosixOs final : public Os {
     return Exists(path) ? path : std::string();
   }
 
-  bool IniSectionKeys(const std::string& /*path*/, const std::string& /*section*/,
+  bool IniSectionKeys(const std::string& path, const std::string& section,
                       std::vector<std::string>* keys) override {
-    keys->clear();
-    return false;
+    return ReadIniSectionKeys(*this, path, section, keys);
   }
 
   bool RegistryCreateKey(const std::string& /*key*/) override {

@@ -1,0 +1,32 @@
+#include "maint/reindex_table.h"
+
+#include "xbase/index_calls.h"
+#include "xbase/table_calls.h"
+
+namespace tabmend::maint {
+
+bool ReindexTable(host::Call& call, const std::string& folder, const std::string& base,
+                  std::string* detail) {
+  xbase::Engine* engine = call.state.EngineHandle;
+  bool done = false;
+  xbase::Index* index = nullptr;
+  xbase::Table* table = xbase::d4open(engine, folder + base + ".DBF");
+  if (table == nullptr) {
+    *detail = "Unable to open database file.";
+  } else if ((index = xbase::i4open(table, folder + base + ".MDX")) == nullptr) {
+    *detail = "Unable to open index file.";
+  } else {
+    const int answer = xbase::d4reindex(table);
+    if (answer != xbase::r4success) {
+      *detail = xbase::error4text(engine, answer);
+    } else {
+      done = true;
+    }
+  }
+  if (index != nullptr) xbase::i4close(index);
+  if (table != nullptr) xbase::d4close(table);
+  xbase::code4errorCode(engine, 0);
+  return done;
+}
+
+}  // namespace tabmend::maint

@@ -1,0 +1,18 @@
+// Rebuilding one table's production index through the call's engine.
+#pragma once
+
+#include <string>
+
+#include "host/call.h"
+
+namespace tabmend::maint {
+
+// Opens `folder` + `base` + ".DBF" and its index `folder` + `base` + ".MDX"
+// and rebuilds every tag. On failure `*detail` becomes "Unable to open
+// database file.", "Unable to open index file." or the engine's text for
+// the rebuild's answer (which may be empty). Closes what it opened and
+// clears the engine's error code in every case. Fits TableReindexer.
+bool ReindexTable(host::Call& call, const std::string& folder, const std::string& base,
+                  std::string* detail);
+
+}  // namespace tabmend::maint
