@@ -53,14 +53,20 @@ std::string FormatChargeAmount(double amount) {
   std::string out = negative ? "-" : "";
   if (exponent < kLowestFixedExponent || exponent > kHighestFixedExponent) {
     out += digits[0];
-    if (digits.size() > 1) out += kSeparator + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    if (digits.size() > 1) {
+      out += kSeparator;
+      out.append(digits, 1);
+    }
+    out += 'E';
+    out += std::to_string(exponent);
   } else if (exponent >= 0) {
     const auto whole = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= whole) {
       out += digits + std::string(whole - digits.size(), '0');
     } else {
-      out += digits.substr(0, whole) + kSeparator + digits.substr(whole);
+      out.append(digits, 0, whole);
+      out += kSeparator;
+      out.append(digits, whole);
     }
   } else {
     out += '0';

@@ -25,7 +25,7 @@ grep -q "restore-revcodes" "$work/out" || { echo "FAIL help text"; fail=1; }
 check "no command" 2 "no command" -- "$tabmend"
 check "unknown command" 2 "unknown command" -- "$tabmend" frobnicate
 check "empty registry" 1 "Unable to locate (or create) critical directories." -- "$tabmend" reindex
-check "directories given" 0 "" -- "$tabmend" backup-revcodes --install "$work/inst" --data "$work/srv/data"
+check "directories given" 0 "" -- "$tabmend" restore-revcodes --install "$work/inst" --data "$work/srv/data"
 [ -d "$work/inst/update/backup" ] || { echo "FAIL working folders not created"; fail=1; }
 ls /tmp/tabmend-registry-* >/dev/null 2>&1 && { echo "FAIL temporary registry file left behind"; fail=1; }
 printf 'REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Tessaro\\Quillon\\General]\r\n"InstallDirectory"="%s"\r\n"DataDirectory"="%s"\r\n' \

@@ -106,7 +106,7 @@ TEST_F(FrameTest, AFaultInTheWorkClosesTheEngineAndFails) {
 TEST_F(FrameTest, ErrorTextIsEmptiedFirstAndAFailureDoesNotLeakIntoTheNextCall) {
   UseDirectories();
   state.ErrorText = "from an earlier call";
-  EXPECT_EQ(Run(ReindexAllDatabaseFilesRules()), 0);
+  EXPECT_EQ(Run(RestoreRevenueCodeChargeDataRules()), 0);  // no charge file: nothing to do
   EXPECT_EQ(state.ErrorText, "");
 }
 

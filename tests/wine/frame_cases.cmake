@@ -15,8 +15,9 @@ add_wine_case(empty_registry_RestoreRevenueCodeChargeData
   ARGS --call RestoreRevenueCodeChargeData --expect-result -1
        --expect-err "Error restoring Revenue Code charge data [${NO_DIRS}]")
 
+# With no charge file to load, the restore has nothing to do and succeeds.
 add_wine_case(revcode_entry_succeeds_with_directories SETUP "${DIRS_READY}"
-  ARGS ${REG_OK} --call BackupRevenueCodeChargeData --expect-result 0 --expect-count 0)
+  ARGS ${REG_OK} --call RestoreRevenueCodeChargeData --expect-result 0 --expect-count 0)
 
 add_wine_case(working_folders_created SETUP "mkdir -p $W/srv/data"
   ARGS --reg "InstallDirectory=@W@\\new\\inst" --reg "DataDirectory=@W@\\srv\\data\\"
@@ -25,7 +26,7 @@ add_wine_case(working_folders_created SETUP "mkdir -p $W/srv/data"
 
 add_wine_case(server_derived_from_data SETUP "${DIRS_READY}"
   ARGS --reg "InstallDirectory=@W@\\inst" --reg "DataDirectory=@W@\\srv\\data"
-       --call ReindexAllDatabaseFiles --expect-result 0)
+       --call RestoreRevenueCodeChargeData --expect-result 0)
 
 add_wine_case(server_directory_missing SETUP "${DIRS_READY}"
   ARGS --reg "ServerDirectory=@W@\\nowhere" --reg "InstallDirectory=@W@\\inst"
@@ -43,12 +44,12 @@ add_wine_case(value_of_another_type SETUP "${DIRS_READY}"
 
 add_wine_case(expandable_value_taken_as_stored SETUP "${DIRS_READY}"
   ARGS --reg-expand "ServerDirectory=@W@\\srv" --reg-expand "InstallDirectory=@W@\\inst"
-       --reg-expand "DataDirectory=@W@\\srv\\data" --call ReindexAllDatabaseFiles --expect-result 0)
+       --reg-expand "DataDirectory=@W@\\srv\\data" --call RestoreRevenueCodeChargeData --expect-result 0)
 
 # Were the value expanded, the working folders would land below %WINDIR%.
 add_wine_case(expandable_value_not_expanded SETUP "${DIRS_READY}"
   ARGS --reg "ServerDirectory=@W@\\srv" --reg-expand "InstallDirectory=@W@\\%WINDIR%"
-       --reg "DataDirectory=@W@\\srv\\data" --call ReindexAllDatabaseFiles
+       --reg "DataDirectory=@W@\\srv\\data" --call RestoreRevenueCodeChargeData
        --expect-result 0 --expect-dir "@W@\\%WINDIR%\\update\\backup")
 
 add_wine_case(variable_overwritten_in_place
@@ -60,7 +61,7 @@ add_wine_case(variable_other_case_is_another
        --expect-result -1 --expect-count 2 --expect-var "%tabmend_err%=old" --expect-var "%TABMEND_ERR%=${NO_DIRS}")
 
 add_wine_case(success_leaves_variable_alone SETUP "${DIRS_READY}"
-  ARGS ${REG_OK} --preset "%TABMEND_ERR%=from before" --call ReindexAllDatabaseFiles
+  ARGS ${REG_OK} --preset "%TABMEND_ERR%=from before" --call RestoreRevenueCodeChargeData
        --expect-result 0 --expect-count 1 --expect-var "%TABMEND_ERR%=from before")
 
 add_wine_case(long_text_cut_to_slot
