@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
-# Runs every fuzz target found in a fuzz build for a bounded time each, on a
-# copy of its seed corpus (fuzz/<area>/corpus/<target>/ when present).
-# Usage: tools/run_fuzzers.sh BUILD_DIR SECONDS
+# Runs every fuzz target of a fuzz build for a bounded time each, on a copy of
+# its seed corpus. Usage: tools/run_fuzzers.sh BUILD_DIR SECONDS
 set -eu
 build=$1 seconds=$2
-root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
-for exe in $(find "$build/fuzz" -maxdepth 2 -type f -perm -u+x -name 'fuzz_*' | sort); do
+while read -r exe corpus; do
+  [ -n "$exe" ] || continue
   name=$(basename "$exe")
-  area=$(basename "$(dirname "$exe")")
   work=$(mktemp -d)
-  seeds="$root/fuzz/$area/corpus/$name"
-  [ -d "$seeds" ] && cp -r "$seeds/." "$work/"
+  if [ -d "$corpus/$name" ]; then
+    cp -r "$corpus/$name/." "$work/"
+  elif [ -d "$corpus" ]; then
+    find "$corpus" -maxdepth 1 -type f -exec cp {} "$work/" \;
+  fi
   echo "--- $name for ${seconds}s"
-  if ! "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" 2>"$work.log"; then
-    tail -50 "$work.log"; status=1
+  if ! "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" >"$work.log" 2>&1; then
+    tail -60 "$work.log"; status=1
   else
-    grep -E '^(#[0-9]+.*DONE|Done)' "$work.log" | tail -1 || true
+    grep -E '^#[0-9]+' "$work.log" | tail -1 || true
   fi
   rm -rf "$work" "$work.log"
-done
+done <"$build/fuzzers.txt"
 exit $status

@@ -35,7 +35,7 @@ if [ -n "$(ls fuzz/*/CMakeLists.txt 2>/dev/null)" ]; then
   step "fuzz targets (bounded time)"
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABMEND_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  ninja -C build/fuzz
+  ninja -C build/fuzz fuzzers
   bash tools/run_fuzzers.sh build/fuzz "${TABMEND_FUZZ_SECONDS:-30}"
 fi
 
