@@ -43,7 +43,7 @@ long PeakKb() {
 const std::vector<FieldSpec> kFields = {{"CL_CLAIM", 'N', 10, 0}, {"CL_TYPE", 'C', 4, 0},
                                         {"CL_SEQ", 'N', 2, 0},    {"CL_AMOUNT", 'N', 12, 2},
                                         {"CL_NAME", 'C', 30, 0}};
-const std::vector<TagSpec> kTags = {
+const std::vector<TagDefinition> kTags = {
     {"CLAIM", "STR(CL_CLAIM,10)", "", false, false},
     {"BY_TYPE", "STR(CL_CLAIM,10)+CL_TYPE+STR(CL_SEQ,2)", "", false, false},
     {"AMOUNT", "CL_AMOUNT", "", false, false},

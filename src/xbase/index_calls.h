@@ -32,7 +32,7 @@ Index* i4open(Table* table, const std::string& mdx_path);
 // from the table's records, and opens it. An empty path means the table's
 // production index (its name with ".mdx"): the .dbf then gets its
 // production-index flag, and each field with a tag of its own its flag.
-Index* i4create(Table* table, const std::string& mdx_path, const std::vector<TagSpec>& tags);
+Index* i4create(Table* table, const std::string& mdx_path, const std::vector<TagDefinition>& tags);
 // Writes what is pending and closes; 0 or an error. The handle is gone.
 int i4close(Index* index);
 

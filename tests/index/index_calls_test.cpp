@@ -22,7 +22,7 @@ std::string ClaimKey(long claim) {
   return buffer;
 }
 
-const std::vector<TagSpec> kClaimTags = {
+const std::vector<TagDefinition> kClaimTags = {
     {"ID_CLAIM", "STR(ID_CLAIM,10)", "", false, false},
     {"BY_TYPE", "STR(ID_CLAIM,10)+ID_TYPE+STR(ID_SEQC,3)", "", false, false},
     {"ID_SEQC", "ID_SEQC", "", false, false},
@@ -62,7 +62,8 @@ class IndexCalls : public ::testing::Test {
     ASSERT_EQ(f4assign(d4field(t, "ID_DATE"), date), 0);
   }
 
-  // The spec's next-sequence rule, as the conversions run it.
+  // The next-sequence rule: the highest sequence among the records a seek
+  // and its seekNexts find, plus one.
   long NextSequence(Table* t, const std::string& key) {
     long best = 0;
     for (int rc = d4seek(t, key); rc == 0; rc = d4seekNext(t, key)) {
