@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xbase/engine.h"
@@ -81,7 +82,9 @@ int f4len(Field* field);
 int f4decimals(Field* field);
 
 // The field's bytes, blank-padded to its width; a memo field gives its text.
-std::string f4str(Field* field);
+// The answer lives in the field and holds until the next f4str or
+// f4memoStr on the same field (copy it to keep it longer).
+const std::string& f4str(Field* field);
 // The field read as a number (leading blanks, sign, decimals; blank or
 // unreadable is 0; a date reads as YYYYMMDD), truncated toward zero and
 // clamped to the range of long.
@@ -91,19 +94,19 @@ long f4int(Field* field);
 double f4double2(Field* field);
 int f4double2(Field* field, double* result);
 // The memo text; a non-memo field gives f4str. A damaged memo gives "" and
-// sets e4memo.
-std::string f4memoStr(Field* field);
+// sets e4memo. Lives in the field like the answer of f4str.
+const std::string& f4memoStr(Field* field);
 
 // Assigning changes the current record in memory (see field_values.h for
 // what each type stores); it is written when the table moves, is unlocked
 // or closed, or by d4writeLow. Each answers 0 or an error (e4entry at end
 // of file).
-int f4assign(Field* field, const std::string& text);
+int f4assign(Field* field, std::string_view text);
 int f4assignInt(Field* field, long value);
 int f4assignDouble(Field* field, double value);
 // Stores the memo text in the .dbt now and its block in the record; a
 // non-memo field is assigned as by f4assign.
-int f4memoAssign(Field* field, const std::string& text);
+int f4memoAssign(Field* field, std::string_view text);
 // The source value converted into the target's type and width (the table of
 // conversions is in field_convert.h).
 int f4assignField(Field* target, Field* source);
