@@ -128,7 +128,7 @@ Index* i4open(Table* table, const std::string& mdx_path) {
   return index.release();
 }
 
-Index* i4create(Table* table, const std::string& mdx_path, const std::vector<TagSpec>& tags) {
+Index* i4create(Table* table, const std::string& mdx_path, const std::vector<TagDefinition>& tags) {
   if (table == nullptr) return nullptr;
   Engine& engine = table->engine();
   if (int rc = table->WriteCurrent(); rc != r4success) return nullptr;
@@ -151,7 +151,7 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
     table->SetProductionIndexFlag(true);
     const auto& fields = table->Fields();
     for (std::size_t f = 0; f < fields.size(); ++f) {
-      bool own = std::any_of(tags.begin(), tags.end(), [&](const TagSpec& t) {
+      bool own = std::any_of(tags.begin(), tags.end(), [&](const TagDefinition& t) {
         return t.filter.empty() && Upper(t.expression) == Upper(fields[f].name);
       });
       table->SetFieldIndexFlag(f, own);

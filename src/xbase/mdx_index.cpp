@@ -110,7 +110,6 @@ std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& pa
                                          RecordSource* source, bool read_only, int* code,
                                          std::string* error, platform::Share share) {
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
-  index->os_ = &os;
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;
@@ -140,40 +139,39 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
                                            const std::string& table_name,
                                            std::uint8_t language_driver,
                                            const std::vector<FieldDesc>& fields,
-                                           const std::vector<TagSpec>& specs,
+                                           const std::vector<TagDefinition>& definitions,
                                            RecordSource* source, int* code, std::string* error,
                                            platform::Share share) {
   *code = e4index;
-  if (specs.empty() || specs.size() > static_cast<std::size_t>(kMdxMaxTags)) {
+  if (definitions.empty() || definitions.size() > static_cast<std::size_t>(kMdxMaxTags)) {
     *error = "an index needs 1 to 47 tags";
     return nullptr;
   }
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
-  index->os_ = &os;
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;
   index->header_.table_name = Upper(table_name.substr(0, 16));
   index->header_.language_driver = language_driver;
-  for (const TagSpec& spec : specs) {
+  for (const TagDefinition& def : definitions) {
     auto h = std::make_unique<MdxTagHeader>();
-    h->name = Upper(spec.name);
-    h->expression = spec.expression;
-    h->filter = spec.filter;
-    h->unique = spec.unique;
-    h->descending = spec.descending;
+    h->name = Upper(def.name);
+    h->expression = def.expression;
+    h->filter = def.filter;
+    h->unique = def.unique;
+    h->descending = def.descending;
     if (h->name.empty() || h->name.size() > 10 ||
         h->name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos) {
-      *error = "'" + spec.name + "' cannot be a tag name";
+      *error = "'" + def.name + "' cannot be a tag name";
       return nullptr;
     }
-    if (spec.expression.size() > static_cast<std::size_t>(kMdxMaxExpression) ||
-        spec.filter.size() > static_cast<std::size_t>(kMdxMaxExpression)) {
+    if (def.expression.size() > static_cast<std::size_t>(kMdxMaxExpression) ||
+        def.filter.size() > static_cast<std::size_t>(kMdxMaxExpression)) {
       *error = "tag " + h->name + ": expression longer than 220 characters";
       return nullptr;
     }
     std::string detail;
-    auto key = KeyExpression::Compile(spec.expression, fields, &detail);
+    auto key = KeyExpression::Compile(def.expression, fields, &detail);
     if (key == nullptr) {
       *code = e4expression;
       *error = "tag " + h->name + ": " + detail;

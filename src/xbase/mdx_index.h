@@ -25,7 +25,7 @@ inline constexpr int e4tagName = -330;    // no tag of that name
 inline constexpr int e4expression = -340;  // a key or FOR expression cannot be read
 
 // What a new tag is made of.
-struct TagSpec {
+struct TagDefinition {
   std::string name;        // at most 10 characters; stored upper case
   std::string expression;  // key expression
   std::string filter;      // FOR condition; empty for none
@@ -52,7 +52,7 @@ class MdxIndex final : public RecordHook {
                                           const std::string& table_name,
                                           std::uint8_t language_driver,
                                           const std::vector<FieldDesc>& fields,
-                                          const std::vector<TagSpec>& tags,
+                                          const std::vector<TagDefinition>& tags,
                                           RecordSource* source, int* code, std::string* error,
                                           platform::Share share = platform::Share::kAll);
 
@@ -92,7 +92,6 @@ class MdxIndex final : public RecordHook {
   bool Load(std::string* error, int* code);
   bool WriteHeaders(std::string* error);
 
-  platform::Os* os_ = nullptr;
   std::string path_;
   std::vector<FieldDesc> fields_;
   RecordSource* source_ = nullptr;

@@ -82,7 +82,9 @@ int f4len(Field* field);
 int f4decimals(Field* field);
 
 // The field's bytes, blank-padded to its width; a memo field gives its text.
-std::string f4str(Field* field);
+// The answer lives in the field and holds until the next f4str or
+// f4memoStr on the same field (copy it to keep it longer).
+const std::string& f4str(Field* field);
 // The field read as a number (leading blanks, sign, decimals; blank or
 // unreadable is 0; a date reads as YYYYMMDD), truncated toward zero and
 // clamped to the range of long.
@@ -92,8 +94,8 @@ long f4int(Field* field);
 double f4double2(Field* field);
 int f4double2(Field* field, double* result);
 // The memo text; a non-memo field gives f4str. A damaged memo gives "" and
-// sets e4memo.
-std::string f4memoStr(Field* field);
+// sets e4memo. Lives in the field like the answer of f4str.
+const std::string& f4memoStr(Field* field);
 
 // Assigning changes the current record in memory (see field_values.h for
 // what each type stores); it is written when the table moves, is unlocked
