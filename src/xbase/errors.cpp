@@ -31,6 +31,8 @@ constexpr std::array kTexts{
     CodeText{e4memo, "Memo file"},
     CodeText{e4entry, "Record number is out of range"},
     CodeText{e4index, "Index update failed"},
+    CodeText{e4tagName, "Unrecognized tag name"},
+    CodeText{e4expression, "Expression cannot be evaluated"},
     CodeText{e4param, "Invalid parameter"},
     CodeText{e4order, "Order cannot be walked"},
     CodeText{e4memory, "Out of memory"},

@@ -20,10 +20,6 @@
 
 namespace tabmend::xbase {
 
-// Errors of the index beside the table engine's e4index.
-inline constexpr int e4tagName = -330;    // no tag of that name
-inline constexpr int e4expression = -340;  // a key or FOR expression cannot be read
-
 // What a new tag is made of.
 struct TagDefinition {
   std::string name;        // at most 10 characters; stored upper case
