@@ -19,11 +19,17 @@
 namespace tabmend::xbase {
 
 // --- Tables ------------------------------------------------------------------
-// Opens a dBASE III or IV table and its memo file. With code4accessMode 1 the
-// files are opened denying other writers (Windows share modes; POSIX has no
-// such mode), with 2 denying everyone. code4optimizeWrite non-zero buffers
-// writes when the access mode is not 0 (nobody else writes then); buffered
-// bytes reach the files at d4unlock, d4close and d4pack.
+// Opens a dBASE III or IV table (version bytes 0x03, 0x83, 0x8B and the
+// other dBASE IV variants of that layout; field types C N F D L M; any other
+// type or version fails with a clear error) and its memo file. When the
+// file does not open for writing it is opened to be read, and writes fail.
+// With code4accessMode 1 the files are opened denying other writers
+// (Windows share modes; POSIX has no such mode), with 2 denying everyone;
+// the engine then caches reads, and code4optimizeWrite non-zero buffers
+// writes too, which reach the files at d4unlock, d4close and d4pack. With
+// access mode 0 others may write at any time: nothing is cached, appends
+// and memo allocations happen under the dBASE lock bytes, and records that
+// others appended are seen.
 // With code4autoOpen on and the header's production-index flag set, the
 // production index is opened through Engine::production_index when the
 // index engine has installed it; the table opens without it otherwise.
