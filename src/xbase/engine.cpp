@@ -2,11 +2,15 @@
 
 #include <new>
 
+#include "xbase/table_calls.h"
+
 namespace tabmend::xbase {
 
 Engine* code4initP(platform::Os& os) { return new (std::nothrow) Engine(os); }
 
 int code4initUndo(Engine* engine) {
+  if (engine == nullptr) return r4success;
+  while (!engine->open_tables.empty()) d4close(engine->open_tables.back());
   delete engine;
   return r4success;
 }

@@ -5,10 +5,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/os.h"
 
 namespace tabmend::xbase {
+
+class Table;
+
+// Opens a table's production index when the instance opens indexes by
+// itself (code4autoOpen). Installed by the index engine.
+class ProductionIndexSupport {
+ public:
+  virtual ~ProductionIndexSupport() = default;
+  // Called by d4open for a table whose header says it has a production
+  // index; r4success, or an error that makes the open fail.
+  virtual int OpenProduction(Table& table) = 0;
+};
 
 // Answer codes shared by the engine calls.
 inline constexpr int r4success = 0;
@@ -34,6 +47,12 @@ class Engine {
   int error_code = 0;
   // The text that belongs to `error_code`, with the detail of the failure.
   std::string error_detail;
+
+  // Tables opened through this instance and not yet closed; code4initUndo
+  // closes them.
+  std::vector<Table*> open_tables;
+  // Null until the index engine installs itself.
+  ProductionIndexSupport* production_index = nullptr;
 
   void SetError(int code, std::string detail) {
     error_code = code;

@@ -1,0 +1,223 @@
+#include "xbase/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace tabmend::xbase {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void StripLeadingZeros(DecimalNumber* n) {
+  std::size_t i = 0;
+  while (i < n->digits.size() && n->digits[i] == '0') ++i;
+  n->digits.erase(0, i);
+  if (n->digits.empty()) {
+    n->negative = false;
+    n->scale = 0;
+  }
+}
+
+// Drops trailing fraction zeros so that scale is as small as it can be.
+void Normalize(DecimalNumber* n) {
+  StripLeadingZeros(n);
+  while (n->scale > 0 && !n->digits.empty() && n->digits.back() == '0') {
+    n->digits.pop_back();
+    --n->scale;
+  }
+  StripLeadingZeros(n);
+}
+
+}  // namespace
+
+NumberParse ParseDecimal(std::string_view text, DecimalNumber* out) {
+  *out = DecimalNumber{};
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i == text.size()) return NumberParse::kBlank;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
+  }
+  bool any = false;
+  int scale = 0;
+  bool point = false;
+  std::string digits;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (IsDigit(c)) {
+      any = true;
+      if (digits.empty() && c == '0' && !point) continue;
+      // Beyond 40 significant digits nothing a field can hold changes.
+      if (digits.size() < 40) {
+        digits.push_back(c);
+        if (point) ++scale;
+      } else if (!point) {
+        digits.push_back('0');  // keeps the magnitude; the field will overflow
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return NumberParse::kNone;
+  out->negative = negative;
+  out->digits = std::move(digits);
+  out->scale = scale;
+  Normalize(out);
+  return NumberParse::kNumber;
+}
+
+DecimalNumber DecimalFromLong(long long value) {
+  DecimalNumber n;
+  n.negative = value < 0;
+  unsigned long long magnitude =
+      n.negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
+  n.digits.assign(buf, res.ptr);
+  StripLeadingZeros(&n);
+  return n;
+}
+
+DecimalNumber DecimalFromDouble(double value) {
+  DecimalNumber n;
+  if (!std::isfinite(value) || value == 0.0) return n;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+  // d.ddddde[+-]xx
+  std::size_t e = s.find('e');
+  std::string_view mant = s.substr(0, e);
+  int exp10 = 0;
+  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp10);
+  std::size_t i = 0;
+  if (mant[0] == '-') {
+    n.negative = true;
+    i = 1;
+  }
+  int frac_digits = 0;
+  bool point = false;
+  for (; i < mant.size(); ++i) {
+    if (mant[i] == '.') {
+      point = true;
+      continue;
+    }
+    n.digits.push_back(mant[i]);
+    if (point) ++frac_digits;
+  }
+  // value = digits * 10^(exp10 - frac_digits)
+  int shift = exp10 - frac_digits;
+  if (shift >= 0) {
+    n.digits.append(static_cast<std::size_t>(shift), '0');
+    n.scale = 0;
+  } else {
+    n.scale = -shift;
+  }
+  Normalize(&n);
+  return n;
+}
+
+double DecimalToDouble(const DecimalNumber& n) {
+  if (n.IsZero()) return 0.0;
+  std::string text;
+  if (n.negative) text.push_back('-');
+  text += n.digits;
+  text += 'e';
+  text += IntegerText(-static_cast<long long>(n.scale));
+  double v = 0.0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    return n.negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+  }
+  return v;
+}
+
+long long DecimalToLong(const DecimalNumber& n) {
+  if (n.IsZero()) return 0;
+  std::size_t int_len = n.digits.size() > static_cast<std::size_t>(n.scale)
+                            ? n.digits.size() - static_cast<std::size_t>(n.scale)
+                            : 0;
+  unsigned long long v = 0;
+  const unsigned long long limit = n.negative
+      ? static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + 1ULL
+      : static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+  for (std::size_t i = 0; i < int_len; ++i) {
+    unsigned d = static_cast<unsigned>(n.digits[i] - '0');
+    if (v > (limit - d) / 10) {
+      v = limit;
+      break;
+    }
+    v = v * 10 + d;
+  }
+  if (n.negative) return v == limit ? std::numeric_limits<long long>::min() : -static_cast<long long>(v);
+  return static_cast<long long>(v);
+}
+
+std::string FormatDecimal(const DecimalNumber& n, int width, int decimals) {
+  if (width <= 0) return {};
+  if (decimals < 0) decimals = 0;
+  // Bring the digits to exactly `decimals` fraction digits.
+  std::string digits = n.digits;
+  int scale = n.scale;
+  if (scale > decimals) {
+    std::size_t cut = static_cast<std::size_t>(scale - decimals);
+    bool round_up = false;
+    if (cut <= digits.size()) {
+      round_up = digits[digits.size() - cut] >= '5';
+      digits.resize(digits.size() - cut);
+    } else {
+      digits.clear();  // far below one unit of the last decimal
+    }
+    if (round_up) {
+      int i = static_cast<int>(digits.size()) - 1;
+      while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') {
+        digits[static_cast<std::size_t>(i)] = '0';
+        --i;
+      }
+      if (i < 0) {
+        digits.insert(digits.begin(), '1');
+      } else {
+        ++digits[static_cast<std::size_t>(i)];
+      }
+    }
+    scale = decimals;
+  }
+  if (scale < decimals) {
+    digits.append(static_cast<std::size_t>(decimals - scale), '0');
+    scale = decimals;
+  }
+  // Pad so that there is at least one integer digit.
+  if (digits.size() < static_cast<std::size_t>(decimals) + 1) {
+    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+  }
+  bool all_zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string text;
+  if (n.negative && !all_zero) text.push_back('-');
+  std::size_t int_len = digits.size() - static_cast<std::size_t>(decimals);
+  // Leading zeros of the integer part, keeping one.
+  std::size_t lead = 0;
+  while (lead + 1 < int_len && digits[lead] == '0') ++lead;
+  text.append(digits, lead, int_len - lead);
+  if (decimals > 0) {
+    text.push_back('.');
+    text.append(digits, int_len, std::string::npos);
+  }
+  if (text.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+std::string IntegerText(long long value) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace tabmend::xbase

@@ -1,0 +1,131 @@
+// Field-to-field assignment between every pair of types.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "table_fixture.h"
+
+namespace tabmend::xbase {
+namespace {
+
+class AssignFieldTest : public TableFixture {
+ protected:
+  void SetUp() override {
+    TableFixture::SetUp();
+    const std::vector<FieldSpec> fields = {
+        {"C10", 'C', 10, 0}, {"C4", 'C', 4, 0},   {"N82", 'N', 8, 2}, {"N50", 'N', 5, 0},
+        {"N41", 'N', 4, 1},  {"F103", 'F', 10, 3}, {"D", 'D', 8, 0},   {"L", 'L', 1, 0},
+        {"M", 'M', 10, 0},
+    };
+    source_ = d4create(engine_, Path("source.dbf"), fields);
+    target_ = d4create(engine_, Path("target.dbf"), fields);
+    ASSERT_TRUE(source_ && target_);
+    ASSERT_EQ(d4appendBlank(source_), 0);
+    ASSERT_EQ(d4appendBlank(target_), 0);
+  }
+  Table* source_ = nullptr;
+  Table* target_ = nullptr;
+};
+
+struct Case {
+  const char* from;
+  const char* value;  // assigned to the source with f4assign
+  const char* to;
+  const char* expected;  // f4str of the target (memo: its text)
+};
+
+TEST_F(AssignFieldTest, ConvertsAsDocumented) {
+  const Case cases[] = {
+      // character to character: pad or cut
+      {"C10", "abcdefgh", "C4", "abcd"},
+      {"C4", "ab", "C10", "ab        "},
+      // character to number: parse, format, overflow
+      {"C10", " -12.345", "N82", "  -12.35"},
+      {"C10", "12abc", "N50", "   12"},
+      {"C10", "", "N82", "        "},
+      {"C10", "123456", "N50", "*****"},
+      {"C10", "abc", "N50", "    0"},
+      // number to number: width and decimals of the target
+      {"N82", "-2.675", "N41", "-2.7"},
+      {"N82", "1234.56", "N50", " 1235"},
+      {"N82", "12345.67", "N41", "****"},
+      {"N82", "0.05", "N50", "    0"},
+      {"N82", "", "N50", "     "},
+      {"N50", "99999", "F103", " 99999.000"},
+      {"F103", "1.0005", "N82", "    1.00"},
+      // number to text: the stored digits, right-aligned
+      {"N82", "-12.5", "C10", "    -12.50"},
+      {"N82", "1234.5", "C4", "****"},
+      {"N50", "", "C10", "          "},
+      // date
+      {"D", "19601101", "C10", "19601101  "},
+      {"D", "19601101", "C4", "1960"},
+      {"C10", "20240229", "D", "20240229"},
+      {"C10", "2024-02-29", "D", "        "},
+      {"D", "19601101", "N82", "********"},
+      {"D", "19601101", "F103", "**********"},
+      {"N82", "19601101", "D", "        "},  // not a whole number of 8 digits in N(8,2)
+      {"N50", "12345", "D", "        "},
+      // logical
+      {"L", "T", "C4", "T   "},
+      {"C10", " yes", "L", "T"},
+      {"C10", "n", "L", "F"},
+      {"C10", "", "L", " "},
+      {"C10", "?x", "L", "?"},
+      {"L", "F", "N50", "    0"},
+      {"L", "T", "N82", "    1.00"},
+      {"N50", "7", "L", "T"},
+      {"N50", "0", "L", "F"},
+      // memo
+      {"M", "long memo text", "C4", "long"},
+      {"C10", "memo   ", "M", "memo"},
+      {"C10", "", "M", ""},
+      {"M", "line\r\nline", "M", "line\r\nline"},
+      {"M", " 42.5", "N50", "   43"},
+      {"N82", "3.5", "M", "3.50"},
+      {"D", "19601101", "M", "19601101"},
+  };
+  for (const Case& c : cases) {
+    Field* from = d4field(source_, c.from);
+    Field* to = d4field(target_, c.to);
+    ASSERT_TRUE(from && to);
+    ASSERT_EQ(f4assign(from, c.value), 0);
+    ASSERT_EQ(f4assign(to, "1"), 0);  // something to overwrite
+    ASSERT_EQ(f4assignField(to, from), 0);
+    EXPECT_EQ(f4str(to), c.expected) << c.from << " \"" << c.value << "\" -> " << c.to;
+  }
+  EXPECT_EQ(f4assignField(nullptr, d4field(source_, "C4")), e4param);
+}
+
+TEST_F(AssignFieldTest, CopiesRecordsAcrossAStructureChange) {
+  // Source values round-trip through a table whose fields are wider.
+  Table* wide = d4create(engine_, Path("wide.dbf"),
+                         {{"C4", 'C', 12, 0}, {"N50", 'N', 12, 3}, {"M", 'M', 10, 0}, {"EXTRA", 'C', 3, 0}});
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(f4assign(d4field(source_, "C4"), "wxyz"), 0);
+  ASSERT_EQ(f4assign(d4field(source_, "N50"), "-417"), 0);
+  ASSERT_EQ(f4memoAssign(d4field(source_, "M"), std::string(2000, 'm')), 0);
+  ASSERT_EQ(d4appendBlank(wide), 0);
+  for (int j = 1; j <= d4numFields(source_); ++j) {
+    Field* s = d4fieldJ(source_, j);
+    Field* t = d4field(wide, f4name(s));
+    if (t == nullptr) {
+      code4errorCode(engine_, 0);
+      continue;
+    }
+    if (f4type(s) == 'M') {
+      ASSERT_EQ(f4memoAssign(t, f4memoStr(s)), 0);
+    } else {
+      ASSERT_EQ(f4assignField(t, s), 0);
+    }
+  }
+  ASSERT_EQ(d4writeLow(wide, d4recNoLow(wide), 0, 1), 0);
+  EXPECT_EQ(f4str(d4field(wide, "C4")), "wxyz        ");
+  EXPECT_EQ(f4str(d4field(wide, "N50")), "    -417.000");
+  EXPECT_EQ(f4memoStr(d4field(wide, "M")), std::string(2000, 'm'));
+  EXPECT_EQ(f4str(d4field(wide, "EXTRA")), "   ");
+  EXPECT_EQ(d4close(wide), 0);
+}
+
+}  // namespace
+}  // namespace tabmend::xbase
