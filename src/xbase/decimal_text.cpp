@@ -52,7 +52,7 @@ double DecimalText::ToDouble() const {
   return value;
 }
 
-DecimalText ParseDecimal(std::string_view text, bool* complete) {
+DecimalText ReadDecimalText(std::string_view text, bool* complete) {
   DecimalText out;
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -84,12 +84,12 @@ DecimalText ParseDecimal(std::string_view text, bool* complete) {
   return out;
 }
 
-DecimalText DecimalFromDouble(double value) {
+DecimalText DecimalTextOf(double value) {
   if (!std::isfinite(value)) return DecimalText();
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (result.ec != std::errc()) return DecimalText();
-  return ParseDecimal(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  return ReadDecimalText(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 }  // namespace tabmend::xbase

@@ -23,9 +23,9 @@ struct DecimalText {
 // blanks, an optional sign, digits, an optional point and digits. Reading
 // stops at the first other character; no digits at all gives 0. `*complete`
 // (optional) tells whether the whole text (less trailing blanks) was a number.
-DecimalText ParseDecimal(std::string_view text, bool* complete = nullptr);
+DecimalText ReadDecimalText(std::string_view text, bool* complete = nullptr);
 
 // The shortest decimal text that reads back as `value` (no exponent).
-DecimalText DecimalFromDouble(double value);
+DecimalText DecimalTextOf(double value);
 
 }  // namespace tabmend::xbase

@@ -19,7 +19,7 @@ Value FieldValue(const FieldDesc& f, std::string_view record) {
   switch (f.type) {
     case 'N':
     case 'F':
-      return Value::Number(ParseDecimal(bytes));
+      return Value::Number(ReadDecimalText(bytes));
     case 'D':
       return Value::Date(JulianFromText(bytes));
     case 'L':

@@ -103,7 +103,7 @@ Value FnSubstr(const std::vector<Value>& a, const EvalContext&) {
   return Value::Char(a[0].text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
 Value FnVal(const std::vector<Value>& a, const EvalContext&) {
-  return Value::Number(ParseDecimal(LTrim(a[0].text)));
+  return Value::Number(ReadDecimalText(LTrim(a[0].text)));
 }
 Value FnIif(const std::vector<Value>& a, const EvalContext&) { return a[0].logical ? a[1] : a[2]; }
 Value FnDeleted(const std::vector<Value>&, const EvalContext& c) {
@@ -120,7 +120,7 @@ Value FnDatePart(const std::vector<Value>& a, const EvalContext&) {
   if (text[0] == ' ') return Value::Number(0.0);
   static constexpr int kStart[3] = {0, 4, 6};
   static constexpr int kLen[3] = {4, 2, 2};
-  return Value::Number(ParseDecimal(text.substr(kStart[kPart], kLen[kPart])));
+  return Value::Number(ReadDecimalText(text.substr(kStart[kPart], kLen[kPart])));
 }
 
 constexpr FunctionDef kFunctions[] = {

@@ -330,7 +330,7 @@ class Parser {
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     }
     Node n = Make(ExprNode::Kind::kLiteral, ValueType::kNumber);
-    n->literal = Value::Number(ParseDecimal(text_.substr(start, pos_ - start)));
+    n->literal = Value::Number(ReadDecimalText(text_.substr(start, pos_ - start)));
     return n;
   }
 

@@ -34,7 +34,7 @@ struct Value {
     v.number = std::move(d);
     return v;
   }
-  static Value Number(double d) { return Number(DecimalFromDouble(d)); }
+  static Value Number(double d) { return Number(DecimalTextOf(d)); }
   static Value Date(std::int32_t jdn) {
     Value v;
     v.type = ValueType::kDate;

@@ -159,7 +159,7 @@ bool SeekKey(KeyType type, std::string_view text, int key_length, std::string* k
       return true;
     case KeyType::kNumber: {
       bool complete = false;
-      DecimalText d = ParseDecimal(text, &complete);
+      DecimalText d = ReadDecimalText(text, &complete);
       if (!complete) return false;
       *key = EncodeNumberKey(d, 20);
       key->resize(static_cast<std::size_t>(key_length), '\0');

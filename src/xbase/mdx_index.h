@@ -10,6 +10,7 @@
 
 #include "platform/os.h"
 #include "xbase/block_cache.h"
+#include "xbase/errors.h"
 #include "xbase/field_desc.h"
 #include "xbase/index_tag.h"
 #include "xbase/mdx_layout.h"
@@ -18,9 +19,8 @@
 
 namespace tabmend::xbase {
 
-// Engine error codes of the index.
-inline constexpr int e4index = -310;  // the index file is damaged or unusable
-inline constexpr int e4tagName = -330;  // no tag of that name
+// Errors of the index beside the table engine's e4index.
+inline constexpr int e4tagName = -330;    // no tag of that name
 inline constexpr int e4expression = -340;  // a key or FOR expression cannot be read
 
 // What a new tag is made of.
