@@ -1,5 +1,7 @@
 #include "host/entry_rules.h"
 
+#include "engine/update_structures.h"
+
 namespace tabmend::host {
 
 namespace {
@@ -17,7 +19,7 @@ bool EmptyWork(Call& call) {
 }  // namespace
 
 EntryRules UpdateDatabaseStructuresRules() {
-  return {EmptyWork, Outcome::kWorkAnswer, ""};
+  return {engine::UpdateDatabaseStructuresWork, Outcome::kWorkAnswer, ""};
 }
 
 EntryRules ReindexAllDatabaseFilesRules() {

@@ -86,7 +86,11 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
           // Assignment answers are not checked: a value that does not fit
           // is the engine's business, as the target's width decides.
           if (e.memo) {
-            xbase::f4memoAssign(e.target, xbase::f4memoStr(e.source));
+            // The text goes to the memo file at once; a failure there would
+            // lose it.
+            if (xbase::f4memoAssign(e.target, xbase::f4memoStr(e.source)) != 0) {
+              return CopyAnswer::kFailed;
+            }
           } else {
             xbase::f4assignField(e.target, e.source);
           }
@@ -103,7 +107,15 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
     }
   }
 
-  return t.target_index->Reindex() == 0 ? CopyAnswer::kCopied : CopyAnswer::kFailed;
+  if (t.target_index->Reindex() != 0) return CopyAnswer::kFailed;
+  // Buffered writes reach the target's files only now; a failure to write
+  // them back is a failed copy, not a finished one.
+  const bool index_closed = t.target_index->Close() == 0;
+  t.target_index.reset();
+  const bool unlocked = xbase::d4unlock(t.target) == 0;
+  const bool closed = xbase::d4close(t.target) == 0;
+  t.target = nullptr;
+  return index_closed && unlocked && closed ? CopyAnswer::kCopied : CopyAnswer::kFailed;
 }
 
 }  // namespace tabmend::replace

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/catalogue.h"
+#include "engine/catalogue_updates.h"
+#include "host/entry_rules.h"
+#include "host/frame.h"
+#include "support/temp_dir.h"
+#include "support/test_os.h"
+#include "tables.h"
+#include "tools/installation_writer.h"
+#include "xbase/table_calls.h"
+
+namespace tabmend {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The installer's parameter block with room for a few variables.
+struct HostBlock {
+  char names[8][32] = {};
+  char values[8][256] = {};
+  host::HostParams params{};
+  explicit HostBlock(const char* version) {
+    params.NameSize = 32;
+    params.ValueSize = 256;
+    params.VariableCount = 0;
+    params.VariableNames = &names[0][0];
+    params.VariableValues = &values[0][0];
+    params.VersionText = version;
+  }
+  std::string Error() const {
+    for (int i = 0; i < params.VariableCount; ++i) {
+      if (std::strcmp(names[i], "%TABMEND_ERR%") == 0 || std::strcmp(names[i], "TABMEND_ERR") == 0) {
+        return values[i];
+      }
+    }
+    return "";
+  }
+};
+
+Files Snapshot(const std::string& root) {
+  Files files;
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[std::filesystem::relative(e.path(), root).generic_string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// The names of the files that differ between two snapshots (missing on
+// either side or with other bytes), so that a failure stays readable.
+std::vector<std::string> Differences(const Files& actual, const Files& expected) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : actual) {
+    auto it = expected.find(name);
+    if (it == expected.end()) out.push_back("+" + name);
+    else if (it->second != bytes) out.push_back("~" + name);
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (!actual.count(name)) out.push_back("-" + name);
+  }
+  return out;
+}
+
+// A sample installation written by the generator, and calls of the entry
+// over it.
+struct UpdateRun : ::testing::Test {
+  testing::TempDir tmp;
+  testing::TestOs os;
+  host::ModuleState state;
+  tools::SchemaHistory history;
+
+  std::string Win(const std::string& relative) const { return tmp.win() + relative; }
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
+    for (const char* dir : {"server", "install", "data"}) std::filesystem::create_directories(tmp.at(dir));
+    os.SetDirectories(Win("server\\"), Win("install\\"), Win("data\\"));
+  }
+
+  void Install(int before) {
+    xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+    std::string error;
+    ASSERT_TRUE(tools::WriteCloneFolders(engine, history, Win("server\\"), &error)) << error;
+    ASSERT_TRUE(tools::WriteDataTables(engine, history, Win("data\\"), before, 3, &error)) << error;
+    xbase::code4initUndo(engine);
+  }
+
+  int Update(HostBlock& block) {
+    host::Call call{os, state, &block.params};
+    return host::RunEntry(call, host::UpdateDatabaseStructuresRules());
+  }
+
+  // The structure each table must have after a successful run from `start`:
+  // that of the clone of the last update this build ran on it.
+  std::vector<std::string> Expected(const std::string& table, int start) {
+    int last = 0;
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      if (row.number >= start && row.tables[0] == table && engine::IsBuilt(row)) last = row.number;
+    }
+    tools::TableShape shape = last ? history.After(table, last) : history.Before(table, start);
+    std::vector<std::string> out;
+    for (const xbase::FieldSpec& f : shape.fields) {
+      int len = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
+      out.push_back(f.name + ":" + std::string(1, f.type) + ":" + std::to_string(len) + ":" +
+                    std::to_string(f.decimals));
+    }
+    return out;
+  }
+};
+
+TEST_F(UpdateRun, ReleaseTextsAndTheExecutable) {
+  Install(10000);
+  const Files data = Snapshot(tmp.at("data"));
+  const std::string no_release = "Unable to determine (or invalid) QUILLON.EXE version number.";
+#ifdef TABMEND_VERSION_EXES
+  std::filesystem::copy_file(std::string(TABMEND_VERSION_EXES) + "/v3500.exe",
+                             tmp.at("server/QUILLON.EXE"));
+  const bool have_exe = true;
+#else
+  const bool have_exe = false;
+#endif
+  const struct {
+    const char* version;
+    int result;
+    const char* error;
+  } cases[] = {
+      {nullptr, have_exe ? 0 : -1, have_exe ? "" : no_release.c_str()},
+      {"", have_exe ? 0 : -1, have_exe ? "" : no_release.c_str()},
+      {" \t ", have_exe ? 0 : -1, have_exe ? "" : no_release.c_str()},
+      {"3.5.0.0", 0, ""},
+      {" 3.4.0.0 ", 0, ""},
+      {"3.5.0.1", -1, "Invalid QUILLON.EXE version number [3.5.0.1]."},
+      {"2.59.0.100", -1, "Invalid QUILLON.EXE version number [2.59.0.100]."},
+      {"abc", -1, no_release.c_str()},
+      {"2.45.0", -1, no_release.c_str()},
+      {"2.45.0.70000", -1, no_release.c_str()},
+  };
+  for (const auto& c : cases) {
+    HostBlock block(c.version);
+    EXPECT_EQ(Update(block), c.result) << (c.version ? c.version : "null");
+    EXPECT_EQ(block.Error(), c.error) << (c.version ? c.version : "null");
+    if (c.result == 0) {
+      EXPECT_EQ(block.params.VariableCount, 0);
+    }
+    EXPECT_EQ(Differences(Snapshot(tmp.at("data")), data), std::vector<std::string>{})
+        << "no table touched";
+  }
+  std::filesystem::remove(tmp.at("server/QUILLON.EXE"));
+  HostBlock block(nullptr);
+  EXPECT_EQ(Update(block), -1);
+  EXPECT_EQ(block.Error(), no_release);
+}
+
+// Release 1.83.0.200 starts at 0139: every built single-table update from
+// there on replaces its table, keeping the records.
+TEST_F(UpdateRun, AppliesSeveralUpdates) {
+  Install(139);
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  const auto patients = testing::ReadTable(engine, Win("data\\patient"));
+  HostBlock block("1.83.0.200");
+  ASSERT_EQ(Update(block), 0) << block.Error();
+
+  for (const std::string& table : history.Tables()) {
+    EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, 139)) << table;
+    EXPECT_EQ(testing::ReadTable(engine, Win("data\\" + table)).size(), 3u) << table;
+  }
+  // PT_L_NAME went from 30 to 60 characters; every value came along.
+  const auto updated = testing::ReadTable(engine, Win("data\\patient"));
+  ASSERT_EQ(updated.size(), 3u);
+  for (std::size_t i = 0; i < updated.size(); ++i) {
+    EXPECT_EQ(updated[i].at("PT_L_NAME"), patients[i].at("PT_L_NAME"));
+    EXPECT_EQ(updated[i].at("PT_NOTES"), patients[i].at("PT_NOTES"));
+    EXPECT_EQ(updated[i].at("PT_BALANCE"), patients[i].at("PT_BALANCE"));
+  }
+  xbase::code4initUndo(engine);
+
+  // A second run finds every table current and changes nothing.
+  const Files after = Snapshot(tmp.at("data"));
+  HostBlock again("1.83.0.200");
+  ASSERT_EQ(Update(again), 0) << again.Error();
+  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{});
+}
+
+// A clone table without its index makes 0195 fail after many updates have
+// replaced their tables: the run puts every one of them back.
+TEST_F(UpdateRun, LaterFailureRollsBackTheWholeRun) {
+  Install(139);
+  std::filesystem::remove(tmp.at("server/update/clone/updt0068/bcelgrq.mdx"));
+  const Files before = Snapshot(tmp.at("data"));
+  HostBlock block("1.83.0.200");
+  EXPECT_EQ(Update(block), -1);
+  EXPECT_EQ(block.Error(), "Update0195- Unable to copy clone table files.");
+  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{});
+
+  // Mended, the next run goes through; the first run's "original\" copies
+  // do not come back.
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  std::string error;
+  ASSERT_TRUE(tools::WriteTable(engine, history.After("bcelgrq", 195),
+                                Win("server\\update\\clone\\updt0068\\bcelgrq"), 0, &error));
+  HostBlock second("1.83.0.200");
+  ASSERT_EQ(Update(second), 0) << second.Error();
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcelgrq")), Expected("bcelgrq", 139));
+  xbase::code4initUndo(engine);
+}
+
+// Every file operation of Update0203 made to fail in turn, one per run.
+TEST_F(UpdateRun, EachFileOperationOfOneUpdateFailingInTurn) {
+  using testing::Op;
+  const Op ops[] = {Op::kOpenFile, Op::kRead,       Op::kWrite,      Op::kTruncate,
+                    Op::kCopyFile, Op::kDeleteFile, Op::kMoveFile,   Op::kCreateDirectory,
+                    Op::kGetAttributes};
+  Install(203);
+  const Files before = Snapshot(tmp.at("data"));
+  const Files install = Snapshot(tmp.at("install"));
+  std::map<Op, int> counts;
+  {
+    std::map<Op, int> start;
+    for (Op op : ops) start[op] = os.Calls(op);
+    HostBlock block("3.1.0.0");
+    ASSERT_EQ(Update(block), 0) << block.Error();
+    for (Op op : ops) counts[op] = os.Calls(op) - start[op];
+  }
+  const Files after = Snapshot(tmp.at("data"));
+  ASSERT_NE(after, before);
+
+  int failed = 0;
+  for (Op op : ops) {
+    for (int n = 1; n <= counts[op]; ++n) {
+      // Back to the installation as it was before the update.
+      std::filesystem::remove_all(tmp.at("data"));
+      std::filesystem::remove_all(tmp.at("install"));
+      for (const auto& [name, bytes] : before) tmp.WriteFile("data/" + name, bytes);
+      std::filesystem::create_directories(tmp.at("install"));
+      for (const auto& [name, bytes] : install) {
+        std::filesystem::create_directories(std::filesystem::path(tmp.at("install/" + name)).parent_path());
+        tmp.WriteFile("install/" + name, bytes);
+      }
+      os.FailNth(op, n);
+      HostBlock block("3.1.0.0");
+      const int result = Update(block);
+      os.FailNth(op, 0);
+      const std::string where = "op " + std::to_string(static_cast<int>(op)) + " call " +
+                                std::to_string(n) + ": " + block.Error();
+      if (result == 0) {
+        EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{}) << where;
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{}) << where;
+      EXPECT_EQ(block.Error().rfind("Update0203- ", 0) == 0 ||
+                    block.Error() == "Unable to locate (or create) critical directories.",
+                true)
+          << where;
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace
+}  // namespace tabmend
