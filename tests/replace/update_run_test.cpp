@@ -213,6 +213,36 @@ TEST_F(UpdateRun, LaterFailureRollsBackTheWholeRun) {
   xbase::code4initUndo(engine);
 }
 
+// A run cut off after Update0203 removed the live bcpoc and before it put
+// the new one in: the backup is the only copy left, and the next run must
+// keep it where the README's recovery steps expect it.
+TEST_F(UpdateRun, InterruptedRunKeepsTheBackup) {
+  Install(203);
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+    std::filesystem::create_directories(tmp.at("install/update/backup"));
+    std::filesystem::rename(tmp.at(std::string("data/bcpoc") + ext),
+                            tmp.at(std::string("install/update/backup/bcpoc") + ext));
+  }
+  const Files backup = Snapshot(tmp.at("install/update/backup"));
+  HostBlock block("3.1.0.0");
+  EXPECT_EQ(Update(block), -1);
+  EXPECT_EQ(block.Error(), "Update0203- Unable to backup table files prior to update.");
+  EXPECT_EQ(Differences(Snapshot(tmp.at("install/update/backup")), backup),
+            std::vector<std::string>{});
+
+  // Put back by hand as the README says, the next run goes through.
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+    std::filesystem::copy_file(tmp.at(std::string("install/update/backup/bcpoc") + ext),
+                               tmp.at(std::string("data/bcpoc") + ext));
+  }
+  HostBlock again("3.1.0.0");
+  EXPECT_EQ(Update(again), 0) << again.Error();
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcpoc")), Expected("bcpoc", 203));
+  EXPECT_EQ(testing::ReadTable(engine, Win("data\\bcpoc")).size(), 3u);
+  xbase::code4initUndo(engine);
+}
+
 // Every file operation of Update0203 made to fail in turn, one per run.
 TEST_F(UpdateRun, EachFileOperationOfOneUpdateFailingInTurn) {
   using testing::Op;
