@@ -79,6 +79,9 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
   }
 
   if (!source_empty) {
+    // The rebuild at the end builds every tag from the records; keeping the
+    // tags in step with each append would only do that work twice.
+    t.target_index->Suspend();
     for (;;) {
       if (xbase::d4deleted(t.source) == 0) {
         if (xbase::d4appendBlank(t.target) != 0) return CopyAnswer::kFailed;

@@ -62,14 +62,35 @@ bool TableIndex::HasTag(const std::string& name) {
   return mdx_ && mdx_->FindTag(name) != nullptr;
 }
 
+bool TableIndex::TagEntries(const std::string& name,
+                            std::vector<std::pair<std::string, std::uint32_t>>* entries) {
+  xbase::IndexTag* tag = mdx_ ? mdx_->FindTag(name) : nullptr;
+  std::string error;
+  return tag != nullptr && tag->Walk(entries, &error);
+}
+
+void TableIndex::Suspend() {
+  if (!mdx_ || suspended_) return;
+  table_->DetachHook(mdx_.get());
+  suspended_ = true;
+}
+
 int TableIndex::Reindex() {
   if (!mdx_) return xbase::e4index;
+  if (suspended_) {
+    // Records appended meanwhile must be on disk before the rebuild reads them.
+    const int written = table_->WriteCurrent();
+    table_->AttachHook(mdx_.get());
+    suspended_ = false;
+    if (written != 0) return written;
+  }
   return table_->RebuildHooks();
 }
 
 int TableIndex::Close() {
   if (!mdx_) return 0;
-  table_->DetachHook(mdx_.get());
+  if (!suspended_) table_->DetachHook(mdx_.get());
+  suspended_ = false;
   const bool flushed = mdx_->Flush();
   mdx_.reset();
   return flushed ? 0 : xbase::e4index;

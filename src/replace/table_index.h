@@ -37,7 +37,15 @@ class TableIndex {
   ~TableIndex();
 
   bool HasTag(const std::string& name);
-  // Builds every tag again from the records; r4success or an error.
+  // The keys of a tag in its order, each with its record number; false when
+  // the tag is missing or cannot be read.
+  bool TagEntries(const std::string& name,
+                  std::vector<std::pair<std::string, std::uint32_t>>* entries);
+  // Stops keeping the tags in step with record writes until Reindex(), for
+  // a bulk of appends that the rebuild covers anyway.
+  void Suspend();
+  // Builds every tag again from the records (following record writes again
+  // after Suspend()); r4success or an error.
   int Reindex();
   // Writes and detaches; 0 or an error. Also done by the destructor.
   int Close();
@@ -58,6 +66,7 @@ class TableIndex {
   xbase::Table* table_;
   Records records_;
   std::unique_ptr<xbase::MdxIndex> mdx_;
+  bool suspended_ = false;
 };
 
 }  // namespace tabmend::replace

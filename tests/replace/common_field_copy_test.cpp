@@ -67,7 +67,13 @@ TEST_F(CopyFixture, CarriesCommonFieldsByName) {
   xbase::Table* t = xbase::d4open(engine, to + "t.dbf");
   auto index = TableIndex::Open(t, to + "t.mdx");
   ASSERT_TRUE(index);
-  EXPECT_TRUE(index->HasTag("BY_CODE"));
+  std::vector<std::pair<std::string, std::uint32_t>> entries;
+  ASSERT_TRUE(index->TagEntries("BY_CODE", &entries));
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::uint32_t>>{{"12  ", 2}, {"ABCD", 1}}));
+  ASSERT_TRUE(index->TagEntries("BY_NAME", &entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].second, 1u);
+  EXPECT_EQ(entries[1].second, 2u);
   index->Close();
   xbase::d4close(t);
 }
