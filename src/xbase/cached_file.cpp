@@ -5,8 +5,8 @@
 
 namespace tabmend::xbase {
 
-CachedFile::CachedFile(std::unique_ptr<platform::File> file, bool write_back)
-    : file_(std::move(file)), write_back_(write_back), pages_(kPages) {
+CachedFile::CachedFile(std::unique_ptr<platform::File> file, bool write_back, bool cached)
+    : file_(std::move(file)), write_back_(write_back && cached), cached_(cached), pages_(cached ? kPages : 0) {
   ok_ = file_ != nullptr && file_->Size(&disk_size_);
   size_ = disk_size_;
 }
@@ -72,8 +72,14 @@ CachedFile::Page* CachedFile::Get(std::uint64_t number, bool will_overwrite_all)
   return victim;
 }
 
+std::uint64_t CachedFile::size() {
+  if (!cached_ && file_->Size(&disk_size_)) size_ = disk_size_;
+  return size_;
+}
+
 bool CachedFile::Read(std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got) {
   *got = 0;
+  if (!cached_) return file_->ReadAt(offset, buffer, n, got);
   if (offset >= size_) return true;
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
   auto* out = static_cast<char*>(buffer);
@@ -139,7 +145,7 @@ bool CachedFile::Truncate(std::uint64_t size) {
   return true;
 }
 
-bool CachedFile::Flush() {
+bool CachedFile::Flush(bool durable) {
   bool ok = true;
   // In file order, so that the file grows front to back.
   std::vector<Page*> dirty;
@@ -148,7 +154,7 @@ bool CachedFile::Flush() {
   }
   std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->number < b->number; });
   for (Page* p : dirty) ok = WriteBack(p) && ok;
-  return file_->Flush() && ok;
+  return (!durable || file_->Flush()) && ok;
 }
 
 bool CachedFile::Discard() {
@@ -160,7 +166,7 @@ bool CachedFile::Discard() {
 
 void CachedFile::SetWriteBack(bool on) {
   if (write_back_ && !on) Flush();
-  write_back_ = on;
+  write_back_ = on && cached_;
 }
 
 }  // namespace tabmend::xbase

@@ -2,7 +2,9 @@
 // table or appending to it costs few system calls while memory stays flat
 // whatever the file's size. In write-back mode changed pages stay in memory
 // until they are evicted or Flush() is called; in write-through mode every
-// write reaches the file at once and the cache only serves reads.
+// write reaches the file at once and the cache only serves reads. A file
+// that others may change while it is open (shared access) is opened
+// uncached: every read and size goes to the file.
 #pragma once
 
 #include <cstddef>
@@ -20,14 +22,14 @@ class CachedFile {
   static constexpr std::size_t kPages = 16;
 
   // False from Open when the file's size cannot be read.
-  CachedFile(std::unique_ptr<platform::File> file, bool write_back);
+  CachedFile(std::unique_ptr<platform::File> file, bool write_back, bool cached = true);
   ~CachedFile();  // writes back what is still dirty (errors are lost: Flush first)
   CachedFile(const CachedFile&) = delete;
   CachedFile& operator=(const CachedFile&) = delete;
 
   bool ok() const { return ok_; }
   // The file's length including writes not yet written back.
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size();
 
   // Reads up to `n` bytes at `offset`, never past size(); `*got` tells how many.
   bool Read(std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got);
@@ -35,8 +37,9 @@ class CachedFile {
   bool ReadExact(std::uint64_t offset, void* buffer, std::size_t n);
   bool Write(std::uint64_t offset, const void* data, std::size_t n);
   bool Truncate(std::uint64_t size);
-  // Writes back every dirty page and flushes the file.
-  bool Flush();
+  // Writes back every dirty page; `durable` also asks the system to put the
+  // file on disk (slow on Windows: only on close and after a pack).
+  bool Flush(bool durable = false);
   // Forgets cached bytes (after another opener may have written).
   bool Discard();
   void SetWriteBack(bool on);
@@ -60,6 +63,7 @@ class CachedFile {
 
   std::unique_ptr<platform::File> file_;
   bool write_back_;
+  bool cached_;
   bool ok_ = true;
   std::uint64_t size_ = 0;       // logical size
   std::uint64_t disk_size_ = 0;  // what the file holds

@@ -32,15 +32,6 @@ std::uint16_t U16(std::string_view b, std::size_t at) {
 std::uint32_t U32(std::string_view b, std::size_t at) {
   return static_cast<std::uint32_t>(U16(b, at)) | (static_cast<std::uint32_t>(U16(b, at + 2)) << 16);
 }
-void Put16(std::string* b, std::size_t at, std::uint32_t v) {
-  (*b)[at] = static_cast<char>(v & 0xFF);
-  (*b)[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string* b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
-
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -135,22 +126,22 @@ bool ParseDbfHeader(std::string_view b, DbfHeader* out, std::string* reason) {
   return true;
 }
 
-std::string FormatHeaderPrefix(const DbfHeader& h) {
-  std::string b(12, '\0');
-  b[0] = static_cast<char>(h.version);
-  b[1] = static_cast<char>(h.year);
-  b[2] = static_cast<char>(h.month);
-  b[3] = static_cast<char>(h.day);
-  Put32(&b, 4, h.record_count);
-  Put16(&b, 8, h.header_length);
-  Put16(&b, 10, h.record_length);
-  return b;
+void FormatHeaderPrefix(const DbfHeader& h, char (&out)[kHeaderPrefixSize]) {
+  const std::uint32_t n = h.record_count;
+  const unsigned char b[kHeaderPrefixSize] = {
+      h.version, h.year, h.month, h.day,
+      static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF),
+      static_cast<unsigned char>((n >> 16) & 0xFF), static_cast<unsigned char>(n >> 24),
+      static_cast<unsigned char>(h.header_length & 0xFF), static_cast<unsigned char>(h.header_length >> 8),
+      static_cast<unsigned char>(h.record_length & 0xFF), static_cast<unsigned char>(h.record_length >> 8)};
+  std::memcpy(out, b, sizeof b);
 }
 
 std::string FormatDbfHeader(const DbfHeader& h) {
   std::string b(h.header_length, '\0');
-  std::string prefix = FormatHeaderPrefix(h);
-  std::memcpy(b.data(), prefix.data(), prefix.size());
+  char prefix[kHeaderPrefixSize];
+  FormatHeaderPrefix(h, prefix);
+  std::memcpy(b.data(), prefix, sizeof prefix);
   b[28] = h.production_index ? 1 : 0;
   b[29] = static_cast<char>(h.language_driver);
   std::size_t at = kFileHeaderSize;

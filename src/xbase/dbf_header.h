@@ -60,6 +60,7 @@ inline std::uint16_t HeaderLengthFor(std::size_t fields) {
 // The whole header area, `header_length` bytes, in dBASE IV form.
 std::string FormatDbfHeader(const DbfHeader& header);
 // Bytes 0..11: version, date, count, header length, record length.
-std::string FormatHeaderPrefix(const DbfHeader& header);
+inline constexpr std::size_t kHeaderPrefixSize = 12;
+void FormatHeaderPrefix(const DbfHeader& header, char (&out)[kHeaderPrefixSize]);
 
 }  // namespace tabmend::xbase

@@ -60,6 +60,11 @@ int NumberToText(Field& t, Field& s) {
 
 int NumberToNumber(Field& t, Field& s) {
   std::string_view bytes = s.table().FieldBytes(s);
+  NumberParse kind;
+  SmallDecimal small;
+  if (ParseSmall(bytes, &kind, &small) && kind != NumberParse::kNone) {
+    return kind == NumberParse::kBlank ? AssignBlank(t) : AssignNumber(t, small);
+  }
   DecimalNumber n;
   switch (ParseDecimal(bytes, &n)) {
     case NumberParse::kBlank: return AssignBlank(t);

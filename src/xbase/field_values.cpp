@@ -12,6 +12,21 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+DecimalNumber ToDecimal(const SmallDecimal& n) {
+  DecimalNumber d = DecimalFromLong(static_cast<long long>(n.mantissa));
+  if (!d.IsZero()) {
+    d.negative = n.negative;
+    d.scale = n.scale;
+  }
+  return d;
+}
+
+// The field's bytes in the small form, when its type holds a number there.
+bool SmallOf(Field& f, NumberParse* kind, SmallDecimal* n) {
+  const ValueKind k = KindOf(f.desc());
+  return k != ValueKind::kLogical && k != ValueKind::kMemo && ParseSmall(f.table().FieldBytes(f), kind, n);
+}
+
 }  // namespace
 
 ValueKind KindOf(const FieldDesc& f) {
@@ -47,6 +62,21 @@ DecimalNumber FieldNumber(Field& f) {
   }
 }
 
+double FieldDouble(Field& f) {
+  NumberParse kind;
+  SmallDecimal n;
+  double v = 0.0;
+  if (SmallOf(f, &kind, &n) && SmallToDouble(n, &v)) return v;
+  return DecimalToDouble(FieldNumber(f));
+}
+
+long long FieldLong(Field& f) {
+  NumberParse kind;
+  SmallDecimal n;
+  if (SmallOf(f, &kind, &n)) return SmallToLong(n);
+  return DecimalToLong(FieldNumber(f));
+}
+
 char LogicalLetter(std::string_view text) {
   text = Trim(text);
   if (text.empty()) return ' ';
@@ -62,6 +92,11 @@ int AssignText(Field& f, std::string_view text) {
   const FieldDesc& d = f.desc();
   switch (KindOf(d)) {
     case ValueKind::kNumber: {
+      NumberParse kind;
+      SmallDecimal small;
+      if (ParseSmall(text, &kind, &small)) {
+        return kind == NumberParse::kBlank ? AssignBlank(f) : AssignNumber(f, small);
+      }
       DecimalNumber n;
       if (ParseDecimal(text, &n) == NumberParse::kBlank) return AssignBlank(f);
       return t.AssignBytes(f, FormatDecimal(n, d.length, d.decimals));
@@ -91,6 +126,32 @@ int AssignNumber(Field& f, const DecimalNumber& n) {
     case ValueKind::kMemo: return t.WriteMemo(f, std::string(Trim(FormatDecimal(n, 400, n.scale))));
   }
   return e4param;
+}
+
+int AssignNumber(Field& f, const SmallDecimal& n) {
+  const FieldDesc& d = f.desc();
+  char buf[256];
+  if (KindOf(d) == ValueKind::kNumber && FormatSmall(n, d.length, d.decimals, buf)) {
+    return f.table().AssignBytes(f, std::string_view(buf, d.length));
+  }
+  return AssignNumber(f, ToDecimal(n));
+}
+
+int AssignDouble(Field& f, double value) {
+  SmallDecimal n;
+  if (SmallFromDouble(value, &n)) return AssignNumber(f, n);
+  return AssignNumber(f, DecimalFromDouble(value));
+}
+
+int AssignLong(Field& f, long long value) {
+  const std::uint64_t magnitude = value < 0 ? 0ULL - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude < 1000000000000000000ULL) {
+    SmallDecimal n;
+    n.negative = value < 0;
+    n.mantissa = magnitude;
+    return AssignNumber(f, n);
+  }
+  return AssignNumber(f, DecimalFromLong(value));
 }
 
 int AssignBlank(Field& f) {

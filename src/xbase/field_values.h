@@ -27,6 +27,9 @@ std::string FieldText(Field& f);
 // blanks, sign, decimals; blank or unreadable is 0. A date reads as the
 // number YYYYMMDD, a logical as 0, a memo as the number its text starts with.
 DecimalNumber FieldNumber(Field& f);
+// The same number as a double and as an integer (truncated toward zero).
+double FieldDouble(Field& f);
+long long FieldLong(Field& f);
 
 // --- Assigning -----------------------------------------------------------
 // Text into any field:
@@ -45,6 +48,9 @@ int AssignText(Field& f, std::string_view text);
 //   L  0 -> F, anything else -> T
 //   M  the decimal text as the memo
 int AssignNumber(Field& f, const DecimalNumber& n);
+int AssignNumber(Field& f, const SmallDecimal& n);
+int AssignDouble(Field& f, double value);
+int AssignLong(Field& f, long long value);
 // Blanks the field (a memo loses its text).
 int AssignBlank(Field& f);
 

@@ -24,8 +24,8 @@ void Put32(char* p, std::uint32_t v) {
 }  // namespace
 
 std::unique_ptr<MemoFile> MemoFile::Open(std::unique_ptr<platform::File> file, MemoLayout layout,
-                                         bool write_back, std::string* reason) {
-  std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), layout, write_back));
+                                         bool write_back, bool cached, std::string* reason) {
+  std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), layout, write_back, cached));
   if (!memo->file_.ok()) {
     *reason = "cannot read the memo file's size";
     return nullptr;
@@ -172,18 +172,20 @@ bool MemoFile::SetNextFree(std::uint64_t old_end, std::uint64_t new_end) {
     return file_.Write(0, head, sizeof head);
   }
   // A free list: move the link of its last run to the new end. Runs are in
-  // block order, so a link that does not go forward means a damaged list,
-  // which is left as it is.
+  // block order and the last one links to the old end; anything else (a
+  // link that does not go forward, a "free" block that starts a memo) is a
+  // damaged list, which is left as it is rather than written into.
   std::uint64_t run = next;
   for (;;) {
     char link[4];
     if (!file_.ReadExact(run * block_size_, link, sizeof link)) return true;
-    std::uint64_t after = U32(link);
-    if (after >= old_end) {
+    if (std::memcmp(link, kInUse, sizeof kInUse) == 0) return true;
+    const std::uint64_t after = U32(link);
+    if (after == old_end) {
       Put32(link, static_cast<std::uint32_t>(new_end));
       return file_.Write(run * block_size_, link, sizeof link);
     }
-    if (after <= run) return true;
+    if (after <= run || after > old_end) return true;
     run = after;
   }
 }

@@ -24,8 +24,9 @@ namespace tabmend::xbase {
 class MemoFile {
  public:
   // Opens an existing memo file. Null with `*reason` when it cannot be used.
+  // `write_back` and `cached` as for CachedFile.
   static std::unique_ptr<MemoFile> Open(std::unique_ptr<platform::File> file, MemoLayout layout,
-                                        bool write_back, std::string* reason);
+                                        bool write_back, bool cached, std::string* reason);
   // The first block of a new, empty dBASE IV memo file for table `name`.
   static std::string NewDbase4Header(const std::string& name, std::uint32_t block_size = 512);
 
@@ -40,12 +41,12 @@ class MemoFile {
   bool Write(std::uint32_t old_block, const std::string& text, std::uint32_t* block,
              std::string* reason);
 
-  bool Flush() { return file_.Flush(); }
+  bool Flush(bool durable = false) { return file_.Flush(durable); }
   CachedFile& file() { return file_; }
 
  private:
-  MemoFile(std::unique_ptr<platform::File> file, MemoLayout layout, bool write_back)
-      : file_(std::move(file), write_back), layout_(layout) {}
+  MemoFile(std::unique_ptr<platform::File> file, MemoLayout layout, bool write_back, bool cached)
+      : file_(std::move(file), write_back, cached), layout_(layout) {}
 
   // Blocks the memo at `block` occupies; 0 when it cannot be told.
   std::uint64_t BlocksOf(std::uint32_t block);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -171,8 +172,9 @@ std::string FormatDecimal(const DecimalNumber& n, int width, int decimals) {
     std::size_t cut = static_cast<std::size_t>(scale - decimals);
     bool round_up = false;
     if (cut <= digits.size()) {
-      round_up = digits[digits.size() - cut] >= '5';
-      digits.resize(digits.size() - cut);
+      const std::size_t keep = digits.size() - cut;
+      round_up = digits[keep] >= '5';
+      digits.erase(keep);
     } else {
       digits.clear();  // far below one unit of the last decimal
     }
@@ -212,6 +214,148 @@ std::string FormatDecimal(const DecimalNumber& n, int width, int decimals) {
   }
   if (text.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+namespace {
+
+constexpr std::uint64_t kPow10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+constexpr int kSmallDigits = 18;
+
+}  // namespace
+
+bool ParseSmall(std::string_view text, NumberParse* kind, SmallDecimal* out) {
+  *out = SmallDecimal{};
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i == text.size()) {
+    *kind = NumberParse::kBlank;
+    return true;
+  }
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
+  }
+  bool any = false, point = false;
+  int significant = 0, scale = 0;
+  std::uint64_t m = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      any = true;
+      if (m == 0 && c == '0') {
+        if (point) ++scale;  // leading zero of a fraction
+        continue;
+      }
+      if (++significant > kSmallDigits) return false;
+      m = m * 10 + static_cast<unsigned>(c - '0');
+      if (point) ++scale;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) {
+    *kind = NumberParse::kNone;
+    return true;
+  }
+  if (m == 0) {
+    *kind = NumberParse::kNumber;
+    return true;
+  }
+  while (scale > 0 && m % 10 == 0) {
+    m /= 10;
+    --scale;
+  }
+  if (scale > kSmallDigits) return false;
+  *kind = NumberParse::kNumber;
+  out->negative = negative;
+  out->mantissa = m;
+  out->scale = scale;
+  return true;
+}
+
+bool SmallFromDouble(double value, SmallDecimal* out) {
+  if (!std::isfinite(value)) return false;
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (res.ec != std::errc()) return false;
+  NumberParse kind;
+  return ParseSmall(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), &kind, out) &&
+         kind == NumberParse::kNumber;
+}
+
+bool SmallToDouble(const SmallDecimal& n, double* out) {
+  // Both operands are exact doubles, so one division rounds correctly.
+  if (n.mantissa > (1ULL << 53) || n.scale > 18) return false;
+  double v = static_cast<double>(n.mantissa) / static_cast<double>(kPow10[n.scale]);
+  *out = n.negative ? -v : v;
+  return true;
+}
+
+long long SmallToLong(const SmallDecimal& n) {
+  std::uint64_t whole = n.mantissa / kPow10[n.scale];
+  const std::uint64_t max = static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+  if (n.negative) return whole > max ? std::numeric_limits<long long>::min() : -static_cast<long long>(whole);
+  return whole > max ? std::numeric_limits<long long>::max() : static_cast<long long>(whole);
+}
+
+bool FormatSmall(const SmallDecimal& n, int width, int decimals, char* out) {
+  if (width <= 0 || decimals < 0 || decimals > kSmallDigits) return false;
+  std::uint64_t m = n.mantissa;
+  if (n.scale > decimals) {
+    const std::uint64_t p = kPow10[n.scale - decimals];
+    const std::uint64_t r = m % p;
+    m /= p;
+    if (r >= p - r) ++m;  // half away from zero
+  } else if (n.scale < decimals) {
+    const std::uint64_t p = kPow10[decimals - n.scale];
+    if (m > std::numeric_limits<std::uint64_t>::max() / p) return false;
+    m *= p;
+  }
+  char digits[24];
+  auto res = std::to_chars(digits, digits + sizeof digits, m);
+  int len = static_cast<int>(res.ptr - digits);
+  // At least one integer digit: "0.05", not ".05".
+  const int shown = std::max(len, decimals + 1);
+  const bool minus = n.negative && m != 0;
+  const int total = shown + (decimals > 0 ? 1 : 0) + (minus ? 1 : 0);
+  if (total > width) {
+    std::memset(out, '*', static_cast<std::size_t>(width));
+    return true;
+  }
+  char* p = out;
+  std::memset(p, ' ', static_cast<std::size_t>(width - total));
+  p += width - total;
+  if (minus) *p++ = '-';
+  const int int_digits = shown - decimals;
+  for (int k = 0; k < shown; ++k) {
+    if (k == int_digits) *p++ = '.';
+    const int from = k - (shown - len);
+    *p++ = from < 0 ? '0' : digits[from];
+  }
+  return true;
 }
 
 std::string IntegerText(long long value) {

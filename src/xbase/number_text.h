@@ -45,6 +45,22 @@ long long DecimalToLong(const DecimalNumber& n);
 // Zero is "0" followed by the decimals; no "-0".
 std::string FormatDecimal(const DecimalNumber& n, int width, int decimals);
 
+// The same operations for numbers of at most 18 significant digits, held
+// in an integer. They give exactly what the general forms give; each
+// answers false when the number is outside what it handles, and the caller
+// then takes the general form. Tables are read and written through these.
+struct SmallDecimal {
+  bool negative = false;
+  std::uint64_t mantissa = 0;  // value = mantissa * 10^-scale
+  int scale = 0;
+};
+bool ParseSmall(std::string_view text, NumberParse* kind, SmallDecimal* out);
+bool SmallFromDouble(double value, SmallDecimal* out);
+bool SmallToDouble(const SmallDecimal& n, double* out);
+long long SmallToLong(const SmallDecimal& n);  // truncates toward zero, clamps
+// Writes the `width` characters FormatDecimal would give into `out`.
+bool FormatSmall(const SmallDecimal& n, int width, int decimals, char* out);
+
 // Decimal text of an integer, without the locale.
 std::string IntegerText(long long value);
 

@@ -85,8 +85,6 @@ std::string LastError(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-const FieldDesc& Field::desc() const { return table_->Fields()[index_]; }
-
 Table::Table(Engine& engine, std::string path) : engine_(engine), path_(std::move(path)) {}
 
 Table::~Table() { Close(); }
@@ -116,8 +114,10 @@ bool Table::LoadHeader() {
       return false;
     }
   }
-  const bool write_back = engine_.optimize_write != 0 && engine_.access_mode != 0;
-  dbf_ = std::make_unique<CachedFile>(std::move(file), write_back);
+  // Shared access: others may write, so nothing is cached.
+  const bool cached = engine_.access_mode != 0;
+  const bool write_back = engine_.optimize_write != 0 && cached;
+  dbf_ = std::make_unique<CachedFile>(std::move(file), write_back, cached);
   if (!dbf_->ok()) {
     Fail(e4read, path_ + ": cannot read the file's size");
     return false;
@@ -177,14 +177,14 @@ bool Table::LoadHeader() {
       mf->ReadAt(16, &b16, 1, &n);
       layout = (n == 1 && b16 == 3) ? MemoLayout::kDbase3 : MemoLayout::kDbase4;
     }
-    memo_ = MemoFile::Open(std::move(mf), layout, write_back, &reason);
+    memo_ = MemoFile::Open(std::move(mf), layout, write_back, cached, &reason);
     if (memo_ == nullptr) {
       Fail(e4memo, memo_path_ + ": " + reason);
       return false;
     }
   }
   fields_.reserve(header_.fields.size());
-  for (std::size_t i = 0; i < header_.fields.size(); ++i) fields_.emplace_back(this, i);
+  for (std::size_t i = 0; i < header_.fields.size(); ++i) fields_.emplace_back(this, i, &header_.fields[i]);
   recno_ = 0;
   on_record_ = false;
   BlankRecord();
@@ -278,14 +278,14 @@ void Table::SetProductionIndexFlag(bool on) {
   if (header_.production_index == on) return;
   header_.production_index = on;
   flags_dirty_ = true;
-  header_dirty_ = true;
+  MarkModified();
 }
 
 void Table::SetFieldIndexFlag(std::size_t field, bool on) {
   if (field >= header_.field_tagged.size() || header_.field_tagged[field] == on) return;
   header_.field_tagged[field] = on;
   flags_dirty_ = true;
-  header_dirty_ = true;
+  MarkModified();
 }
 
 void Table::BlankRecord() {
@@ -317,7 +317,6 @@ int Table::Load(std::uint32_t recno) {
     BlankRecord();
     return code;
   }
-  disk_record_ = record_;
   recno_ = recno;
   on_record_ = true;
   return r4success;
@@ -367,6 +366,7 @@ int Table::Skip(long n) {
   }
   const long long from = on_record_ ? recno_ : static_cast<long long>(count_) + 1;
   const long long target = from + n;
+  if (target > static_cast<long long>(count_)) RefreshCount();
   if (target > static_cast<long long>(count_)) {
     recno_ = count_ + 1;
     on_record_ = false;
@@ -381,8 +381,22 @@ int Table::Skip(long n) {
   return Load(static_cast<std::uint32_t>(target));
 }
 
+void Table::RefreshCount() {
+  if (engine_.access_mode != 0) return;
+  char count[4];
+  if (!dbf_->ReadExact(kCountOffset, count, sizeof count)) return;
+  const std::uint32_t disk = static_cast<std::uint8_t>(count[0]) | (static_cast<std::uint8_t>(count[1]) << 8) |
+                             (static_cast<std::uint32_t>(static_cast<std::uint8_t>(count[2])) << 16) |
+                             (static_cast<std::uint32_t>(static_cast<std::uint8_t>(count[3])) << 24);
+  const std::uint64_t size = dbf_->size();
+  const std::uint64_t room = size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
+  const std::uint32_t now = static_cast<std::uint32_t>(std::min<std::uint64_t>(disk, room));
+  if (now > count_) count_ = now;
+}
+
 int Table::Go(std::uint32_t recno) {
   if (int rc = WriteCurrent(); rc != r4success) return rc;
+  if (recno > count_) RefreshCount();
   if (recno < 1 || recno > count_) {
     return Fail(e4entry, path_ + ": record " + IntegerText(recno) + " does not exist");
   }
@@ -410,8 +424,9 @@ void Table::MarkModified() {
 
 int Table::WriteHeader() {
   header_.record_count = count_;
-  std::string prefix = FormatHeaderPrefix(header_);
-  if (!dbf_->Write(0, prefix.data(), prefix.size())) return Fail(e4write, path_ + ": writing the header failed");
+  char prefix[kHeaderPrefixSize];
+  FormatHeaderPrefix(header_, prefix);
+  if (!dbf_->Write(0, prefix, sizeof prefix)) return Fail(e4write, path_ + ": writing the header failed");
   if (flags_dirty_) {
     char flag = header_.production_index ? 1 : 0;
     if (!dbf_->Write(kProductionIndexOffset, &flag, 1)) return Fail(e4write, path_ + ": writing the header failed");
@@ -461,24 +476,12 @@ int Table::WriteCurrent() {
     const bool shared = engine_.access_mode == 0;
     if (shared) {
       if (!LockAppend(recno_)) return r4locked;
-      char count[4];
-      std::size_t got = 0;
-      if (dbf_->file().ReadAt(kCountOffset, count, sizeof count, &got) && got == sizeof count) {
-        std::uint32_t disk = static_cast<std::uint8_t>(count[0]) | (static_cast<std::uint8_t>(count[1]) << 8) |
-                             (static_cast<std::uint32_t>(static_cast<std::uint8_t>(count[2])) << 16) |
-                             (static_cast<std::uint32_t>(static_cast<std::uint8_t>(count[3])) << 24);
-        if (disk > count_ && dbf_->Discard()) {
-          const std::uint64_t room = dbf_->size() > header_.header_length
-                                         ? (dbf_->size() - header_.header_length) / R
-                                         : 0;
-          std::uint32_t now = static_cast<std::uint32_t>(std::min<std::uint64_t>(disk, room));
-          if (now > count_) {
-            UnlockAppend(recno_);
-            count_ = now;
-            recno_ = count_ + 1;
-            if (!LockAppend(recno_)) return r4locked;
-          }
-        }
+      const std::uint32_t before = count_;
+      RefreshCount();
+      if (count_ != before) {
+        UnlockAppend(recno_);
+        recno_ = count_ + 1;
+        if (!LockAppend(recno_)) return r4locked;
       }
     }
     for (RecordHook* hook : hooks_) {
@@ -488,15 +491,13 @@ int Table::WriteCurrent() {
       }
     }
     MarkModified();
-    std::string bytes = record_;
-    bytes.push_back(kEndOfFile);
     const std::uint64_t at = header_.header_length + (recno_ - 1) * R;
-    bool ok = dbf_->Write(at, bytes.data(), bytes.size());
+    const char eof = kEndOfFile;
+    bool ok = dbf_->Write(at, record_.data(), record_.size()) && dbf_->Write(at + R, &eof, 1);
     if (ok) {
       count_ = recno_;
       appended_ = false;
       changed_ = false;
-      disk_record_ = record_;
     }
     int rc = ok ? WriteHeader() : Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
     if (shared) UnlockAppend(recno_);
@@ -513,7 +514,6 @@ int Table::WriteCurrent() {
     return Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
   }
   changed_ = false;
-  disk_record_ = record_;
   if (header_dirty_) return WriteHeader();
   return r4success;
 }
@@ -522,6 +522,7 @@ int Table::SetDeleted(bool deleted) {
   if (!on_record_) return Fail(e4entry, path_ + ": no current record");
   char flag = deleted ? kDeleted : kActive;
   if (record_[0] != flag) {
+    BeforeChange();
     record_[0] = flag;
     changed_ = true;
   }
@@ -533,11 +534,14 @@ int Table::AssignBytes(const Field& f, std::string_view bytes) {
   const FieldDesc& d = f.desc();
   char* dst = record_.data() + d.offset;
   const std::size_t n = std::min<std::size_t>(bytes.size(), d.length);
-  if (std::memcmp(dst, bytes.data(), n) == 0 &&
-      std::all_of(dst + n, dst + d.length, [](char c) { return c == ' '; })) {
-    return r4success;
+  if (!changed_) {
+    if ((n == 0 || std::memcmp(dst, bytes.data(), n) == 0) &&
+        std::all_of(dst + n, dst + d.length, [](char c) { return c == ' '; })) {
+      return r4success;
+    }
+    disk_record_ = record_;
   }
-  std::memcpy(dst, bytes.data(), n);
+  if (n != 0) std::memcpy(dst, bytes.data(), n);
   std::memset(dst + n, ' ', d.length - n);
   changed_ = true;
   return r4success;
@@ -582,7 +586,19 @@ int Table::WriteMemo(const Field& f, const std::string& text) {
   std::uint32_t old_block = MemoBlock(FieldBytes(f));
   std::uint32_t block = 0;
   std::string reason;
-  if (!memo_->Write(old_block, text, &block, &reason)) return Fail(e4memo, memo_path_ + ": " + reason);
+  // Shared access: another opener may append memos too. The .dbf header lock
+  // serialises allocations, and the memo file's end is read afresh under it.
+  const bool shared = engine_.access_mode == 0;
+  if (shared) {
+    if (!dbf_->file().LockRange(kHeaderLock, 1)) return r4locked;
+    if (!memo_->file().Discard()) {
+      dbf_->file().UnlockRange(kHeaderLock, 1);
+      return Fail(e4memo, memo_path_ + ": cannot read the memo file's size");
+    }
+  }
+  const bool written = memo_->Write(old_block, text, &block, &reason);
+  if (shared) dbf_->file().UnlockRange(kHeaderLock, 1);
+  if (!written) return Fail(e4memo, memo_path_ + ": " + reason);
   MarkModified();
   std::string digits = block == 0 ? std::string() : IntegerText(block);
   std::string field(d.length, ' ');
@@ -631,7 +647,7 @@ int Table::Pack() {
     }
   }
   if (rc == r4success) rc = WriteHeader();
-  if (rc == r4success && !dbf_->Flush()) rc = Fail(e4write, path_ + ": writing the table failed");
+  if (rc == r4success && !dbf_->Flush(true)) rc = Fail(e4write, path_ + ": writing the table failed");
   dbf_->SetWriteBack(was_write_back);
   file.UnlockRange(kHeaderLock, kFileLockLength);
   recno_ = count_ + 1;
@@ -661,14 +677,14 @@ int Table::LockRecord(std::uint32_t recno) {
   return r4success;
 }
 
-int Table::Flush() {
+int Table::Flush(bool durable) {
   int rc = WriteCurrent();
   if (header_dirty_ && modified_) {
     int h = WriteHeader();
     if (rc == r4success) rc = h;
   }
-  if (!dbf_->Flush() && rc == r4success) rc = Fail(e4write, path_ + ": writing the table failed");
-  if (memo_ != nullptr && !memo_->Flush() && rc == r4success) rc = Fail(e4write, memo_path_ + ": writing the memo file failed");
+  if (!dbf_->Flush(durable) && rc == r4success) rc = Fail(e4write, path_ + ": writing the table failed");
+  if (memo_ != nullptr && !memo_->Flush(durable) && rc == r4success) rc = Fail(e4write, memo_path_ + ": writing the memo file failed");
   return rc;
 }
 
@@ -685,6 +701,7 @@ int Table::Close() {
   closed_ = true;
   if (dbf_ == nullptr) return r4success;  // the open failed
   int rc = Unlock();
+  if (int f = Flush(true); rc == r4success) rc = f;
   for (RecordHook* hook : std::vector<RecordHook*>(hooks_)) hook->TableClosing();
   hooks_.clear();
   order_ = nullptr;

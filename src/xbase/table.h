@@ -40,14 +40,15 @@ class Table;
 // long as its table.
 class Field {
  public:
-  Field(Table* table, std::size_t index) : table_(table), index_(index) {}
+  Field(Table* table, std::size_t index, const FieldDesc* desc) : table_(table), index_(index), desc_(desc) {}
   Table& table() const { return *table_; }
   std::size_t index() const { return index_; }
-  const FieldDesc& desc() const;
+  const FieldDesc& desc() const { return *desc_; }
 
  private:
   Table* table_;
   std::size_t index_;
+  const FieldDesc* desc_;
 };
 
 // Language driver of the tables this engine creates: dBASE's US code page 437
@@ -143,8 +144,9 @@ class Table {
   // Writes the current record, then releases every lock and writes buffered
   // data and the header back.
   int Unlock();
-  // Writes the current record and every buffered byte to the files.
-  int Flush();
+  // Writes the current record and every buffered byte to the files;
+  // `durable` also has the system put them on disk.
+  int Flush(bool durable = false);
   // Flush, tell the hooks, release locks and close the files.
   int Close();
 
@@ -165,8 +167,14 @@ class Table {
   int Fail(int code, std::string detail) const;
   int Load(std::uint32_t recno);
   void BlankRecord();
+  // Keeps the record as the file holds it before its first change.
+  void BeforeChange() {
+    if (!changed_) disk_record_ = record_;
+  }
   int WriteHeader();
   void MarkModified();
+  // Shared access: takes in records that others appended since we looked.
+  void RefreshCount();
   bool LockAppend(std::uint32_t recno);
   void UnlockAppend(std::uint32_t recno);
 
@@ -185,7 +193,7 @@ class Table {
   bool appended_ = false;   // current record is a new one not yet written
   bool changed_ = false;
   std::string record_;
-  std::string disk_record_;  // the current record as the file holds it
+  std::string disk_record_;  // the current record as the file holds it, once changed_
 
   bool modified_ = false;       // something was written since open
   bool header_dirty_ = false;   // count, date or flags differ from the file

@@ -121,33 +121,33 @@ std::string f4str(Field* field) { return field == nullptr ? std::string() : Fiel
 
 long f4int(Field* field) {
   if (field == nullptr) return 0;
-  long long v = DecimalToLong(FieldNumber(*field));
+  long long v = FieldLong(*field);
   return static_cast<long>(std::clamp<long long>(v, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()));
 }
 
-double f4double2(Field* field) { return field == nullptr ? 0.0 : DecimalToDouble(FieldNumber(*field)); }
+double f4double2(Field* field) { return field == nullptr ? 0.0 : FieldDouble(*field); }
 
 int f4double2(Field* field, double* result) {
   if (field == nullptr || result == nullptr) return NullTable();
-  *result = DecimalToDouble(FieldNumber(*field));
+  *result = FieldDouble(*field);
   return r4success;
 }
 
 std::string f4memoStr(Field* field) { return f4str(field); }
 
-int f4assign(Field* field, const std::string& text) {
+int f4assign(Field* field, std::string_view text) {
   return field == nullptr ? NullTable() : AssignText(*field, text);
 }
 
 int f4assignInt(Field* field, long value) {
-  return field == nullptr ? NullTable() : AssignNumber(*field, DecimalFromLong(value));
+  return field == nullptr ? NullTable() : AssignLong(*field, value);
 }
 
 int f4assignDouble(Field* field, double value) {
-  return field == nullptr ? NullTable() : AssignNumber(*field, DecimalFromDouble(value));
+  return field == nullptr ? NullTable() : AssignDouble(*field, value);
 }
 
-int f4memoAssign(Field* field, const std::string& text) { return f4assign(field, text); }
+int f4memoAssign(Field* field, std::string_view text) { return f4assign(field, text); }
 
 int f4assignField(Field* target, Field* source) {
   if (target == nullptr || source == nullptr) return NullTable();

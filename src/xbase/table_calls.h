@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xbase/engine.h"
@@ -98,12 +99,12 @@ std::string f4memoStr(Field* field);
 // what each type stores); it is written when the table moves, is unlocked
 // or closed, or by d4writeLow. Each answers 0 or an error (e4entry at end
 // of file).
-int f4assign(Field* field, const std::string& text);
+int f4assign(Field* field, std::string_view text);
 int f4assignInt(Field* field, long value);
 int f4assignDouble(Field* field, double value);
 // Stores the memo text in the .dbt now and its block in the record; a
 // non-memo field is assigned as by f4assign.
-int f4memoAssign(Field* field, const std::string& text);
+int f4memoAssign(Field* field, std::string_view text);
 // The source value converted into the target's type and width (the table of
 // conversions is in field_convert.h).
 int f4assignField(Field* target, Field* source);

@@ -130,6 +130,46 @@ TEST_F(MemoTest, DamagedMemosFailTheReadNotTheProgram) {
   EXPECT_EQ(code4errorCode(engine_, 0), e4memo);
 }
 
+TEST_F(MemoTest, AppendsAtTheFileEndWhateverTheHeaderSays) {
+  Table* t = CreateEveryType();
+  for (char c : {'a', 'b'}) {
+    ASSERT_EQ(d4appendBlank(t), 0);
+    ASSERT_EQ(f4memoAssign(F(t, "NOTES"), Text(100, c)), 0);
+  }
+  ASSERT_EQ(d4close(t), 0);
+  std::string dbt = dir_.ReadFile("every.dbt");
+  ASSERT_EQ(dbt.size(), 3u * 512);
+  // Next free block 1: a damaged header pointing into record 1's memo.
+  dbt[0] = 1;
+  dir_.WriteFile("every.dbt", dbt);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_EQ(d4go(t, 2), 0);
+  ASSERT_EQ(f4memoAssign(F(t, "NOTES"), Text(1000, 'x')), 0);
+  EXPECT_EQ(t->FieldBytes(*F(t, "NOTES")), "         3");
+  ASSERT_EQ(d4close(t), 0);
+  dbt = dir_.ReadFile("every.dbt");
+  EXPECT_EQ(dbt.substr(512, 4), std::string("\xFF\xFF\x08\x00", 4));  // untouched
+  // A real free run at block 2 (record 2's old memo) linking to the end:
+  // its link follows the file's growth, the header stays.
+  dbt[0] = 2;
+  dbt.replace(1024, 8, std::string("\x05\x00\x00\x00\x01\x00\x00\x00", 8));
+  dir_.WriteFile("every.dbt", dbt);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_EQ(d4go(t, 1), 0);
+  ASSERT_EQ(f4memoAssign(F(t, "NOTES"), Text(600, 'y')), 0);
+  EXPECT_EQ(t->FieldBytes(*F(t, "NOTES")), "         5");
+  ASSERT_EQ(d4close(t), 0);
+  dbt = dir_.ReadFile("every.dbt");
+  EXPECT_EQ(dbt[0], 2);
+  EXPECT_EQ(dbt[1024], 7);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_EQ(d4top(t), 0);
+  EXPECT_EQ(f4memoStr(F(t, "NOTES")), Text(600, 'y'));
+  ASSERT_EQ(d4skip(t, 1), 0);
+  EXPECT_EQ(f4memoStr(F(t, "NOTES")), Text(1000, 'x'));
+  EXPECT_EQ(d4close(t), 0);
+}
+
 TEST_F(MemoTest, DbaseThreeMemosAreWrittenInTheirOwnLayout) {
   const std::string src = std::string(TABMEND_SHARED_DIR) + "/interop/dbase-samples/";
   dir_.WriteFile("d3.dbf", ReadWhole(src + "dBaseIII.dbf"));

@@ -196,5 +196,69 @@ TEST_F(PackLockTest, RecordLocksAreSeenByAnotherOpener) {
   EXPECT_EQ(d4close(t), 0);
 }
 
+TEST_F(PackLockTest, SharedOpenersNeverShareMemoBlocks) {
+  code4accessMode(engine_, 0);
+  Table* t = CreateEveryType();
+  AppendNames(t, {"one.", "two."});
+  ASSERT_EQ(d4unlock(t), 0);
+  Engine* other_engine = code4initP(os_);
+  Table* other = d4open(other_engine, Path("every.dbf"));
+  ASSERT_NE(other, nullptr);
+  // Each writes a memo after the other has grown the memo file.
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(d4go(t, 1), 0);
+    ASSERT_EQ(f4memoAssign(F(t, "NOTES"), std::string(600 + round * 700, 'a')), 0);
+    ASSERT_EQ(d4unlock(t), 0);
+    ASSERT_EQ(d4go(other, 2), 0);
+    ASSERT_EQ(f4memoAssign(d4field(other, "NOTES"), std::string(600 + round * 700, 'b')), 0);
+    ASSERT_EQ(d4unlock(other), 0);
+  }
+  ASSERT_EQ(d4close(other), 0);
+  code4initUndo(other_engine);
+  ASSERT_EQ(d4go(t, 1), 0);
+  EXPECT_EQ(f4memoStr(F(t, "NOTES")), std::string(2000, 'a'));
+  ASSERT_EQ(d4go(t, 2), 0);
+  EXPECT_EQ(f4memoStr(F(t, "NOTES")), std::string(2000, 'b'));
+  EXPECT_EQ(d4close(t), 0);
+}
+
+class FakeProductionIndex final : public ProductionIndexSupport {
+ public:
+  int OpenProduction(Table& table) override {
+    opened.push_back(table.path());
+    return answer;
+  }
+  int answer = r4success;
+  std::vector<std::string> opened;
+};
+
+TEST_F(PackLockTest, ProductionIndexOpensOnlyWhenAskedAndFlagged) {
+  FakeProductionIndex index;
+  engine_->production_index = &index;
+  Table* t = CreateEveryType();
+  t->SetProductionIndexFlag(true);
+  t->SetFieldIndexFlag(0, true);
+  ASSERT_EQ(d4close(t), 0);
+  const std::string dbf = dir_.ReadFile("every.dbf");
+  EXPECT_EQ(dbf[28], 1);
+  EXPECT_EQ(dbf[32 + 31], 1);
+  EXPECT_EQ(dbf[64 + 31], 0);
+
+  t = d4open(engine_, Path("every.dbf"));  // automatic opening is off
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->ProductionIndexFlag());
+  ASSERT_EQ(d4close(t), 0);
+  EXPECT_TRUE(index.opened.empty());
+
+  code4autoOpen(engine_, 1);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(d4close(t), 0);
+  EXPECT_EQ(index.opened.size(), 1u);
+  index.answer = e4index;
+  EXPECT_EQ(d4open(engine_, Path("every.dbf")), nullptr);
+  EXPECT_TRUE(engine_->open_tables.empty());
+}
+
 }  // namespace
 }  // namespace tabmend::xbase

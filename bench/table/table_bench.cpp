@@ -1,0 +1,180 @@
+// Speed of the table engine against plain sequential I/O of the same bytes.
+//   table_bench [records [folder]]
+// Appends and fills `records` records of about 300 bytes (one memo field,
+// a memo text on every 100th record), scans them reading every field, and
+// copies them field by field into a second table; then writes and reads a
+// file of the table's size in 1 MiB blocks. Prints records per second, the
+// ratio to the plain I/O, and the peak resident memory after each phase.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "xbase/table_calls.h"
+
+using namespace tabmend;
+using namespace tabmend::xbase;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+long PeakRssKiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+const std::vector<FieldSpec> kFields = {
+    {"NAME", 'C', 50, 0},  {"ADDRESS", 'C', 50, 0}, {"CITY", 'C', 30, 0},  {"ZIP", 'C', 10, 0},
+    {"AMOUNT1", 'N', 12, 2}, {"AMOUNT2", 'N', 12, 2}, {"AMOUNT3", 'N', 12, 2}, {"AMOUNT4", 'N', 12, 2},
+    {"COUNT", 'N', 8, 0},  {"FROM", 'D', 8, 0},     {"TO", 'D', 8, 0},     {"FLAG", 'L', 1, 0},
+    {"REMARK", 'C', 60, 0}, {"CODE", 'C', 20, 0},   {"NOTES", 'M', 10, 0},
+};
+
+bool Fill(Table* t, long i) {
+  if (d4appendBlank(t) != 0) return false;
+  const std::string n = std::to_string(i);
+  f4assign(d4fieldJ(t, 1), "Name " + n);
+  f4assign(d4fieldJ(t, 2), n + " Some Street");
+  f4assign(d4fieldJ(t, 3), "Springfield");
+  f4assign(d4fieldJ(t, 4), "12345");
+  for (int j = 5; j <= 8; ++j) f4assignDouble(d4fieldJ(t, j), static_cast<double>(i % 100000) / 100.0 + j);
+  f4assignInt(d4fieldJ(t, 9), i);
+  f4assign(d4fieldJ(t, 10), "20240101");
+  f4assign(d4fieldJ(t, 11), "20241231");
+  f4assign(d4fieldJ(t, 12), i % 2 ? "T" : "F");
+  f4assign(d4fieldJ(t, 13), "A remark that fills part of the field");
+  f4assign(d4fieldJ(t, 14), "CODE" + n);
+  if (i % 100 == 0) f4memoAssign(d4fieldJ(t, 15), "Memo text of record " + n + "\r\nsecond line");
+  return d4writeLow(t, d4recNoLow(t), 0, 1) == 0;
+}
+
+struct Phase {
+  const char* name;
+  double seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const std::string folder = argc > 2 ? argv[2] : ".";
+  const std::string a = folder + "/bench_a.dbf", b = folder + "/bench_b.dbf", plain = folder + "/bench_plain.bin";
+  platform::Os& os = platform::SystemOs();
+  Engine* engine = code4initP(os);
+  code4autoOpen(engine, 0);
+  code4accessMode(engine, 1);
+  code4optimizeWrite(engine, -1);
+
+  auto start = Clock::now();
+  Table* t = d4create(engine, a, kFields);
+  if (t == nullptr) {
+    std::fprintf(stderr, "create failed: %s\n", error4text(engine, engine->error_code).c_str());
+    return 1;
+  }
+  for (long i = 1; i <= records; ++i) {
+    if (!Fill(t, i)) {
+      std::fprintf(stderr, "append failed: %s\n", error4text(engine, engine->error_code).c_str());
+      return 1;
+    }
+  }
+  if (d4close(t) != 0) return 1;
+  const double append_s = Seconds(start);
+  const long rss_append = PeakRssKiB();
+
+  start = Clock::now();
+  t = d4open(engine, a);
+  std::size_t sink = 0;
+  long seen = 0;
+  for (int rc = d4top(t); rc == r4success; rc = d4skip(t, 1), ++seen) {
+    for (int j = 1; j <= d4numFields(t); ++j) {
+      Field* f = d4fieldJ(t, j);
+      switch (f4type(f)) {
+        case 'N': sink += static_cast<std::size_t>(f4double2(f)); break;
+        case 'M': sink += f4memoStr(f).size(); break;
+        default: sink += f4str(f).size();
+      }
+    }
+  }
+  d4close(t);
+  const double scan_s = Seconds(start);
+  const long rss_scan = PeakRssKiB();
+  if (seen != records) {
+    std::fprintf(stderr, "scan saw %ld of %ld records\n", seen, records);
+    return 1;
+  }
+
+  start = Clock::now();
+  Table* src = d4open(engine, a);
+  Table* dst = d4create(engine, b, kFields);
+  std::vector<std::pair<Field*, Field*>> map;
+  for (int j = 1; j <= d4numFields(src); ++j) map.emplace_back(d4fieldJ(src, j), d4field(dst, f4name(d4fieldJ(src, j))));
+  for (int rc = d4top(src); rc == r4success; rc = d4skip(src, 1)) {
+    if (d4deleted(src)) continue;
+    if (d4appendBlank(dst) != 0) return 1;
+    for (auto& [s, d] : map) {
+      if (f4type(s) == 'M') {
+        f4memoAssign(d, f4memoStr(s));
+      } else {
+        f4assignField(d, s);
+      }
+    }
+    if (d4writeLow(dst, d4recNoLow(dst), 0, 1) != 0) return 1;
+  }
+  d4close(src);
+  d4close(dst);
+  const double copy_s = Seconds(start);
+  const long rss_copy = PeakRssKiB();
+
+  // The floor: the same number of bytes written and read in 1 MiB blocks.
+  platform::FileAttributes attr;
+  os.GetAttributes(a, &attr);
+  const std::uint64_t bytes = attr.size;
+  std::vector<char> block(1 << 20, 'x');
+  start = Clock::now();
+  {
+    auto f = os.OpenFile(plain, platform::OpenMode::kCreate, platform::Share::kAll, nullptr);
+    for (std::uint64_t at = 0; at < bytes; at += block.size()) {
+      f->WriteAt(at, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - at)));
+    }
+    f->Flush();
+  }
+  const double write_s = Seconds(start);
+  start = Clock::now();
+  {
+    auto f = os.OpenFile(a, platform::OpenMode::kRead, platform::Share::kAll, nullptr);
+    std::size_t got = 0;
+    for (std::uint64_t at = 0; at < bytes; at += block.size()) {
+      f->ReadAt(at, block.data(), block.size(), &got);
+      sink += got;
+    }
+  }
+  const double read_s = Seconds(start);
+  os.DeleteFile(plain);
+
+  std::printf("records %ld, table %.1f MB (%u bytes a record)\n", records, bytes / 1e6,
+              static_cast<unsigned>((bytes - 0) / (records ? records : 1)));
+  std::printf("%-28s %12s %10s %14s %12s\n", "phase", "seconds", "records/s", "ratio to plain", "peak RSS KiB");
+  std::printf("%-28s %12.3f %10.0f %14.2f %12ld\n", "append and fill", append_s, records / append_s,
+              append_s / write_s, rss_append);
+  std::printf("%-28s %12.3f %10.0f %14.2f %12ld\n", "full scan, every field", scan_s, records / scan_s,
+              scan_s / read_s, rss_scan);
+  std::printf("%-28s %12.3f %10.0f %14.2f %12ld\n", "field-to-field copy", copy_s, records / copy_s,
+              copy_s / (read_s + write_s), rss_copy);
+  std::printf("%-28s %12.3f\n%-28s %12.3f\n", "plain write (floor)", write_s, "plain read (floor)", read_s);
+  std::printf("(checksum %zu)\n", sink);
+  code4initUndo(engine);
+  for (const std::string& p : {a, b}) {
+    os.DeleteFile(p);
+    os.DeleteFile(p.substr(0, p.size() - 4) + ".dbt");
+  }
+  return 0;
+}
