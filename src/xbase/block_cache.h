@@ -1,11 +1,12 @@
-// A small write-back cache of .mdx blocks over one open file. Blocks are
-// whole nodes; a page outside the file is an error, never a read past it.
+// A write-back cache of .mdx blocks over one open file. A block is found by
+// its page through a table as long as the file has pages, and evicted by
+// the clock rule (a block used since the hand last passed gets a second
+// chance). A page outside the file is an error, never a read past it.
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/os.h"
 
@@ -14,7 +15,7 @@ namespace tabmend::xbase {
 class BlockCache {
  public:
   BlockCache(platform::File* file, std::uint32_t block_bytes, std::uint64_t file_bytes,
-             std::size_t capacity = 64);
+             std::size_t capacity = 1024);
 
   // The block at `page`, valid until the next call that may evict; null
   // when the page lies outside the file or cannot be read.
@@ -26,26 +27,33 @@ class BlockCache {
   bool Flush(std::string* error);
   // Forgets every block without writing (after the file was rewritten).
   void Reset(std::uint64_t file_bytes);
+  // At most this many blocks stay in memory (takes effect as blocks come in).
+  void set_capacity(std::size_t blocks) { capacity_ = blocks < 8 ? 8 : blocks; }
 
   std::uint64_t file_bytes() const { return file_bytes_; }
   std::uint32_t pages_in_file() const;
   std::uint64_t reads() const { return reads_; }
 
  private:
-  struct Entry {
-    std::uint32_t page;
-    std::string data;
+  struct Slot {
+    std::uint32_t page = 0;
+    bool used = false;
     bool dirty = false;
+    bool referenced = false;
+    std::string data;
   };
-  bool Evict(std::string* error);
-  bool Write(const Entry& e, std::string* error);
+  // A slot for a new block, writing out the block it held.
+  bool FreeSlot(std::size_t* slot, std::string* error);
+  bool Write(const Slot& s, std::string* error);
+  std::string* Place(std::uint32_t page, std::size_t slot, bool dirty);
 
   platform::File* file_;
   std::uint32_t block_bytes_;
   std::uint64_t file_bytes_;
   std::size_t capacity_;
-  std::list<Entry> lru_;  // most recent first
-  std::unordered_map<std::uint32_t, std::list<Entry>::iterator> map_;
+  std::vector<Slot> slots_;
+  std::vector<std::int32_t> slot_of_page_;  // -1: not cached
+  std::size_t hand_ = 0;
   std::uint64_t reads_ = 0;
 };
 

@@ -59,6 +59,7 @@ MdxIndex::~MdxIndex() { Flush(); }
 bool MdxIndex::SetError(int code, std::string text) {
   error_code_ = code;
   error_text_ = std::move(text);
+  if (engine_ != nullptr) engine_->SetError(code, error_text_);
   return false;
 }
 
@@ -107,7 +108,7 @@ bool MdxIndex::Load(std::string* error, int* code) {
 std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& path,
                                          const std::vector<FieldDesc>& fields,
                                          RecordSource* source, bool read_only, int* code,
-                                         std::string* error) {
+                                         std::string* error, platform::Share share) {
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
   index->os_ = &os;
   index->path_ = path;
@@ -115,8 +116,11 @@ std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& pa
   index->source_ = source;
   index->read_only_ = read_only;
   std::string why;
-  index->file_ = os.OpenFile(path, read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite,
-                             read_only ? platform::Share::kAll : platform::Share::kReadOnly, &why);
+  if (!read_only) index->file_ = os.OpenFile(path, platform::OpenMode::kReadWrite, share, &why);
+  if (index->file_ == nullptr) {
+    index->read_only_ = true;
+    index->file_ = os.OpenFile(path, platform::OpenMode::kRead, share, &why);
+  }
   if (index->file_ == nullptr) {
     *code = e4index;
     *error = "cannot open the index file " + path + (why.empty() ? "" : ": " + why);
@@ -136,10 +140,11 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
                                            const std::string& table_name,
                                            std::uint8_t language_driver,
                                            const std::vector<FieldDesc>& fields,
-                                           const std::vector<TagSpec>& specs,
-                                           RecordSource* source, int* code, std::string* error) {
+                                           const std::vector<TagDefinition>& definitions,
+                                           RecordSource* source, int* code, std::string* error,
+                                           platform::Share share) {
   *code = e4index;
-  if (specs.empty() || specs.size() > static_cast<std::size_t>(kMdxMaxTags)) {
+  if (definitions.empty() || definitions.size() > static_cast<std::size_t>(kMdxMaxTags)) {
     *error = "an index needs 1 to 47 tags";
     return nullptr;
   }
@@ -150,25 +155,25 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
   index->source_ = source;
   index->header_.table_name = Upper(table_name.substr(0, 16));
   index->header_.language_driver = language_driver;
-  for (const TagSpec& spec : specs) {
+  for (const TagDefinition& def : definitions) {
     auto h = std::make_unique<MdxTagHeader>();
-    h->name = Upper(spec.name);
-    h->expression = spec.expression;
-    h->filter = spec.filter;
-    h->unique = spec.unique;
-    h->descending = spec.descending;
+    h->name = Upper(def.name);
+    h->expression = def.expression;
+    h->filter = def.filter;
+    h->unique = def.unique;
+    h->descending = def.descending;
     if (h->name.empty() || h->name.size() > 10 ||
         h->name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos) {
-      *error = "'" + spec.name + "' cannot be a tag name";
+      *error = "'" + def.name + "' cannot be a tag name";
       return nullptr;
     }
-    if (spec.expression.size() > static_cast<std::size_t>(kMdxMaxExpression) ||
-        spec.filter.size() > static_cast<std::size_t>(kMdxMaxExpression)) {
+    if (def.expression.size() > static_cast<std::size_t>(kMdxMaxExpression) ||
+        def.filter.size() > static_cast<std::size_t>(kMdxMaxExpression)) {
       *error = "tag " + h->name + ": expression longer than 220 characters";
       return nullptr;
     }
     std::string detail;
-    auto key = KeyExpression::Compile(spec.expression, fields, &detail);
+    auto key = KeyExpression::Compile(def.expression, fields, &detail);
     if (key == nullptr) {
       *code = e4expression;
       *error = "tag " + h->name + ": " + detail;
@@ -209,7 +214,7 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
                                                       index->header_.block_bytes));
   }
   std::string why;
-  index->file_ = os.OpenFile(path, platform::OpenMode::kCreate, platform::Share::kReadOnly, &why);
+  index->file_ = os.OpenFile(path, platform::OpenMode::kCreate, share, &why);
   if (index->file_ == nullptr) {
     *error = "cannot create the index file " + path + (why.empty() ? "" : ": " + why);
     return nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "xbase/engine.h"
 #include "xbase/block_cache.h"
 #include "xbase/errors.h"
 #include "xbase/field_desc.h"
@@ -24,7 +25,7 @@ inline constexpr int e4tagName = -330;    // no tag of that name
 inline constexpr int e4expression = -340;  // a key or FOR expression cannot be read
 
 // What a new tag is made of.
-struct TagSpec {
+struct TagDefinition {
   std::string name;        // at most 10 characters; stored upper case
   std::string expression;  // key expression
   std::string filter;      // FOR condition; empty for none
@@ -37,19 +38,23 @@ class MdxIndex final : public RecordHook {
   ~MdxIndex() override;
 
   // Opens an existing index. `source` gives the records (for rebuilds and
-  // for finding the current record's key). Null on failure with `*error`
-  // and `*code` (one of the e4 codes above) set.
+  // for finding the current record's key). A file that cannot be opened for
+  // writing is opened to be read only; changes then answer e4index. `share`
+  // is what other openers may do meanwhile. Null on failure with `*error`
+  // and `*code` (e4index, or e4expression for an unreadable expression).
   static std::unique_ptr<MdxIndex> Open(platform::Os& os, const std::string& path,
                                         const std::vector<FieldDesc>& fields,
                                         RecordSource* source, bool read_only, int* code,
-                                        std::string* error);
+                                        std::string* error,
+                                        platform::Share share = platform::Share::kAll);
   // Creates (or replaces) the index file with `tags`, built from the records.
   static std::unique_ptr<MdxIndex> Create(platform::Os& os, const std::string& path,
                                           const std::string& table_name,
                                           std::uint8_t language_driver,
                                           const std::vector<FieldDesc>& fields,
-                                          const std::vector<TagSpec>& tags,
-                                          RecordSource* source, int* code, std::string* error);
+                                          const std::vector<TagDefinition>& tags,
+                                          RecordSource* source, int* code, std::string* error,
+                                          platform::Share share = platform::Share::kAll);
 
   std::size_t tag_count() const { return tags_.size(); }
   IndexTag* tag(std::size_t i) { return tags_[i].get(); }
@@ -58,6 +63,10 @@ class MdxIndex final : public RecordHook {
 
   // Writes changed blocks and headers. False on an I/O error.
   bool Flush();
+  // How many blocks the index keeps in memory (default 1024, 1 MB).
+  void SetCacheBlocks(std::size_t blocks) {
+    if (cache_) cache_->set_capacity(blocks);
+  }
   // Block reads since opening (for measuring seeks).
   std::uint64_t block_reads() const;
 
@@ -65,7 +74,10 @@ class MdxIndex final : public RecordHook {
   int error_code() const { return error_code_; }
   const std::string& error_text() const { return error_text_; }
   bool SetError(int code, std::string text);
+  // Failures are also reported to this engine (optional).
+  void set_engine(Engine* engine) { engine_ = engine; }
 
+  bool read_only() const { return read_only_; }
   // Detaches from the source: nothing is maintained after this.
   void Detach() { source_ = nullptr; }
   RecordSource* source() const { return source_; }
@@ -92,6 +104,7 @@ class MdxIndex final : public RecordHook {
   std::vector<std::unique_ptr<IndexTag>> tags_;
   int error_code_ = 0;
   std::string error_text_;
+  Engine* engine_ = nullptr;
 };
 
 }  // namespace tabmend::xbase

@@ -22,10 +22,24 @@ inline constexpr int kMdxMaxExpression = 220;
 inline constexpr int kMdxMaxCharKey = 100;
 inline constexpr std::uint32_t kMdxDefaultBlockPages = 2;
 
-std::uint16_t Get16(std::string_view bytes, std::size_t at);
-std::uint32_t Get32(std::string_view bytes, std::size_t at);
-void Put16(std::string* bytes, std::size_t at, std::uint16_t value);
-void Put32(std::string* bytes, std::size_t at, std::uint32_t value);
+// Little-endian fields; the caller has checked the bounds.
+inline std::uint16_t Get16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
+}
+inline std::uint32_t Get32(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+inline void Put16(std::string* b, std::size_t at, std::uint16_t v) {
+  (*b)[at] = static_cast<char>(v & 0xFF);
+  (*b)[at + 1] = static_cast<char>(v >> 8);
+}
+inline void Put32(std::string* b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
 
 // YY MM DD as dBASE writes it (year - 1900) for today.
 std::array<std::uint8_t, 3> MdxToday();

@@ -1,6 +1,7 @@
 #include "xbase/mdx_tree.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tabmend::xbase {
 
@@ -199,6 +200,11 @@ bool MdxTree::Read(const Cursor& cursor, std::string* key, std::uint32_t* recno,
     return false;
   }
   *recno = Get32(*block, at);
+  if (*recno == 0) {
+    *error = "tag " + tag_->name + ": damaged entry (record 0) at page " +
+             std::to_string(cursor.path.back().page);
+    return false;
+  }
   *key = block->substr(at + 4, tag_->key_length);
   return true;
 }
@@ -288,54 +294,88 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
     *error = "tag " + tag_->name + ": damaged tree (too deep)";
     return false;
   }
-  MdxNode node;
-  if (!Load(page, &node, error)) return false;
-  if (!node.branch) {
-    std::size_t i = 0;
-    for (; i < node.size(); ++i) {
-      int c = Compare(node.keys[i], key);
-      if (c > 0 || (c == 0 && node.pointers[i] > recno)) break;
-    }
-    node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(i), std::string(key));
-    node.pointers.insert(node.pointers.begin() + static_cast<std::ptrdiff_t>(i), recno);
-  } else {
-    std::size_t i = 0;
-    for (; i < node.size(); ++i) {
-      int c = Compare(node.keys[i], key);
-      if (c > 0) break;
-      if (c == 0) {
-        // Equal keys may run on into the next child: stay in this one only
-        // when its last entry comes after the new one.
-        bool found = false;
-        std::string last_key;
-        std::uint32_t last_recno = 0;
-        if (!LastEntry(node.pointers[i], depth + 1, &found, &last_key, &last_recno, error)) {
-          return false;
-        }
-        if (found) {
-          int d = Compare(last_key, key);
-          if (d > 0 || (d == 0 && last_recno > recno)) break;
-        }
+  std::uint32_t count = 0;
+  bool branch = false;
+  std::string* block = cache_->Get(page, error);
+  if (block == nullptr) return false;
+  if (!NodeShape(*block, tag_->item_length, &count, &branch) || (!branch && count > tag_->max_keys)) {
+    *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
+    return false;
+  }
+  const std::size_t item = tag_->item_length, klen = tag_->key_length;
+  auto key_at = [&](std::size_t i) { return std::string_view(*block).substr(12 + i * item, klen); };
+  if (!branch) {
+    // First entry after (key, recno), by binary search over the raw block.
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+      std::size_t mid = (lo + hi) / 2;
+      int c = Compare(key_at(mid), key);
+      if (c > 0 || (c == 0 && Get32(*block, 8 + mid * item) > recno)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
       }
     }
-    std::uint32_t child = node.Child(i);
-    bool child_split = false;
-    std::string child_separator;
-    std::uint32_t child_right = 0;
-    if (!InsertBelow(child, depth + 1, key, recno, &child_split, &child_separator, &child_right,
-                     error)) {
-      return false;
+    if (count < Capacity(false)) {
+      // Room in the leaf: shift the later entries and write in place.
+      char* base = block->data() + 8;
+      std::memmove(base + (lo + 1) * item, base + lo * item, (count - lo) * item);
+      std::memset(base + lo * item, 0, item);
+      Put32(block, 8 + lo * item, recno);
+      block->replace(12 + lo * item, klen, key);
+      Put32(block, 0, count + 1);
+      std::size_t after = 8 + (count + 1) * item;
+      if (after + 4 <= block->size()) Put32(block, after, 0);
+      cache_->MarkDirty(page);
+      return true;
     }
-    if (!child_split) return true;
-    node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(i), child_separator);
-    node.pointers.insert(node.pointers.begin() + static_cast<std::ptrdiff_t>(i), child);
-    if (i + 1 < node.pointers.size()) {
-      node.pointers[i + 1] = child_right;
-    } else {
-      node.right = child_right;
+    MdxNode node;
+    if (!Load(page, &node, error)) return false;
+    node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(lo), std::string(key));
+    node.pointers.insert(node.pointers.begin() + static_cast<std::ptrdiff_t>(lo), recno);
+    *split = true;
+    return Split(&node, separator, right_page, error);
+  }
+  std::size_t i = 0;
+  std::uint32_t child = 0;
+  for (; i < count; ++i) {
+    int c = Compare(key_at(i), key);
+    if (c > 0) break;
+    if (c == 0) {
+      // Equal keys may run on into the next child: stay in this one only
+      // when its last entry comes after the new one.
+      bool found = false;
+      std::string last_key;
+      std::uint32_t last_recno = 0;
+      std::uint32_t candidate = Get32(*block, 8 + i * item);
+      if (!LastEntry(candidate, depth + 1, &found, &last_key, &last_recno, error)) return false;
+      block = cache_->Get(page, error);
+      if (block == nullptr) return false;
+      if (found) {
+        int d = Compare(last_key, key);
+        if (d > 0 || (d == 0 && last_recno > recno)) break;
+      }
     }
   }
-  if (node.size() > Capacity(node.branch)) {
+  child = Get32(*block, 8 + i * item);
+  bool child_split = false;
+  std::string child_separator;
+  std::uint32_t child_right = 0;
+  if (!InsertBelow(child, depth + 1, key, recno, &child_split, &child_separator, &child_right,
+                   error)) {
+    return false;
+  }
+  if (!child_split) return true;
+  MdxNode node;
+  if (!Load(page, &node, error)) return false;
+  node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(i), child_separator);
+  node.pointers.insert(node.pointers.begin() + static_cast<std::ptrdiff_t>(i), child);
+  if (i + 1 < node.pointers.size()) {
+    node.pointers[i + 1] = child_right;
+  } else {
+    node.right = child_right;
+  }
+  if (node.size() > Capacity(true)) {
     *split = true;
     return Split(&node, separator, right_page, error);
   }

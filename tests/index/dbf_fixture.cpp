@@ -65,35 +65,6 @@ bool DbfFixture::Read(const std::string& path) {
   return true;
 }
 
-void DbfFixture::Write(const std::string& path) const {
-  std::string h(32, '\0');
-  h[0] = 0x03;
-  h[1] = 124;
-  h[2] = 1;
-  h[3] = 1;
-  std::uint32_t n = static_cast<std::uint32_t>(records.size());
-  for (int i = 0; i < 4; ++i) h[4 + static_cast<std::size_t>(i)] = static_cast<char>(n >> (8 * i));
-  std::uint16_t header = static_cast<std::uint16_t>(32 + 32 * fields.size() + 1);
-  h[8] = static_cast<char>(header & 0xFF);
-  h[9] = static_cast<char>(header >> 8);
-  h[10] = static_cast<char>(RecordLength() & 0xFF);
-  h[11] = static_cast<char>(RecordLength() >> 8);
-  h[28] = 1;
-  h[29] = static_cast<char>(language_driver);
-  for (const auto& f : fields) {
-    std::string d(32, '\0');
-    d.replace(0, f.name.size(), f.name);
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.length);
-    d[17] = static_cast<char>(f.decimals);
-    h += d;
-  }
-  h += '\x0D';
-  for (const auto& r : records) h += r;
-  h += '\x1A';
-  std::ofstream(path, std::ios::binary) << h;
-}
-
 bool DbfFixture::ReadRecord(std::uint32_t recno, std::string* record, std::string* error) {
   if (recno < 1 || recno > records.size()) {
     *error = "no record " + std::to_string(recno);

@@ -24,8 +24,6 @@ struct DbfFixture final : xbase::RecordSource {
   std::string Make(const std::vector<std::string>& values, bool deleted = false) const;
 
   bool Read(const std::string& path);
-  // dBASE IV with the production-index flag set.
-  void Write(const std::string& path) const;
 
   std::uint32_t RecordCount() override { return static_cast<std::uint32_t>(records.size()); }
   bool ReadRecord(std::uint32_t recno, std::string* record, std::string* error) override;

@@ -50,7 +50,7 @@ class IndexMaintenance : public ::testing::Test {
                    {"CODE", 'C', 3, 0}});
   }
 
-  std::unique_ptr<MdxIndex> Create(const std::vector<TagSpec>& tags) {
+  std::unique_ptr<MdxIndex> Create(const std::vector<TagDefinition>& tags) {
     int code = 0;
     std::string error;
     auto index = MdxIndex::Create(os_, dir_.at("t.mdx"), "T", 0x1B, table_.fields, tags, &table_,
@@ -96,7 +96,7 @@ class IndexMaintenance : public ::testing::Test {
   testing::DbfFixture table_;
 };
 
-const std::vector<TagSpec> kTags = {
+const std::vector<TagDefinition> kTags = {
     {"NAME", "NAME", "", false, false},
     {"AMOUNT", "AMOUNT", "", false, false},
     {"BORN", "BORN", "", false, false},
@@ -261,7 +261,7 @@ TEST_F(IndexMaintenance, WalkContinuesWhileTheTreeChanges) {
 
 TEST_F(IndexMaintenance, CreateRejectsBadTags) {
   const struct {
-    TagSpec spec;
+    TagDefinition definition;
     const char* message;
   } cases[] = {
       {{"N", "NAME+", "", false, false}, "tag N: cannot read the expression 'NAME+': expression ends too early at position 6"},
@@ -274,7 +274,7 @@ TEST_F(IndexMaintenance, CreateRejectsBadTags) {
   for (const auto& c : cases) {
     int code = 0;
     std::string error;
-    auto index = MdxIndex::Create(os_, dir_.at("bad.mdx"), "T", 0, table_.fields, {c.spec}, &table_,
+    auto index = MdxIndex::Create(os_, dir_.at("bad.mdx"), "T", 0, table_.fields, {c.definition}, &table_,
                                   &code, &error);
     EXPECT_EQ(index, nullptr);
     EXPECT_EQ(error, c.message);

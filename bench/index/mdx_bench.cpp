@@ -1,0 +1,178 @@
+// Index engine figures for a table of N records (argument, default
+// 1000000) with three tags: a 10-character claim key, a 16-character
+// composite key and a numeric key. Each figure comes with a floor measured
+// in the same run:
+//   reindex       against `sort` of the same keys written to a text file
+//   appends       with the three tags against the same table without them
+//   random seeks  block reads per seek, and seeks per second
+//   tag walk      against a sequential read of the .mdx
+// Usage: mdx_bench [records]
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "xbase/index_calls.h"
+#include "xbase/table_calls.h"
+
+using namespace tabmend;
+using namespace tabmend::xbase;
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+const std::vector<FieldSpec> kFields = {{"CL_CLAIM", 'N', 10, 0}, {"CL_TYPE", 'C', 4, 0},
+                                        {"CL_SEQ", 'N', 2, 0},    {"CL_AMOUNT", 'N', 12, 2},
+                                        {"CL_NAME", 'C', 30, 0}};
+const std::vector<TagDefinition> kTags = {
+    {"CLAIM", "STR(CL_CLAIM,10)", "", false, false},
+    {"BY_TYPE", "STR(CL_CLAIM,10)+CL_TYPE+STR(CL_SEQ,2)", "", false, false},
+    {"AMOUNT", "CL_AMOUNT", "", false, false},
+};
+
+long ClaimOf(long i, long n) { return (i * 7919) % (n / 2 + 1); }
+
+double Fill(Table* t, long n) {
+  static const char* kTypes[] = {"MSCP", "FACC", "REFC", "V"};
+  Field* claim = d4field(t, "CL_CLAIM");
+  Field* type = d4field(t, "CL_TYPE");
+  Field* seq = d4field(t, "CL_SEQ");
+  Field* amount = d4field(t, "CL_AMOUNT");
+  Field* name = d4field(t, "CL_NAME");
+  double start = Now();
+  for (long i = 1; i <= n; ++i) {
+    if (d4appendBlank(t) != 0) return -1;
+    f4assignInt(claim, ClaimOf(i, n));
+    f4assign(type, kTypes[i % 4]);
+    f4assignInt(seq, i % 37);
+    f4assignDouble(amount, static_cast<double>((i * 104729) % 1000000) / 100.0);
+    f4assign(name, "name " + std::to_string(i));
+  }
+  if (d4writeLow(t, d4recNoLow(t), 0, 1) != 0 || d4unlock(t) != 0) return -1;
+  return Now() - start;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long n = argc > 1 ? std::atol(argv[1]) : 1000000;
+  if (n < 10) n = 10;
+  auto dir = std::filesystem::temp_directory_path() / ("tabmend-mdx-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string win = dir.string() + "/";
+  Engine* engine = code4initP(platform::SystemOs());
+  code4autoOpen(engine, 0);
+  code4accessMode(engine, 1);
+  code4optimizeWrite(engine, -1);
+  int rc = 1;
+  do {
+    // Appending without and with the three tags.
+    Table* plain = d4create(engine, win + "plain.dbf", kFields);
+    if (plain == nullptr) break;
+    double t_plain = Fill(plain, n);
+    d4close(plain);
+    Table* t = d4create(engine, win + "claims.dbf", kFields);
+    Index* index = t ? i4create(t, "", kTags) : nullptr;
+    if (index == nullptr) break;
+    double t_indexed = Fill(t, n);
+    if (t_plain < 0 || t_indexed < 0) break;
+    std::printf("records                %ld\n", n);
+    std::printf("append, no index       %.3f s  %.0f records/s\n", t_plain, n / t_plain);
+    std::printf("append, three tags     %.3f s  %.0f records/s  ratio %.2f\n", t_indexed, n / t_indexed,
+                t_indexed / t_plain);
+
+    // Reindex against sort of the same keys.
+    {
+      std::ofstream keys(dir / "keys.txt");
+      static const char* kPadded[] = {"MSCP", "FACC", "REFC", "V   "};
+      for (long i = 1; i <= n; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%10ld\n%10ld%s%2ld\n%.2f\n", ClaimOf(i, n), ClaimOf(i, n),
+                      kPadded[i % 4], i % 37,
+                      static_cast<double>((i * 104729) % 1000000) / 100.0);
+        keys << line;
+      }
+    }
+    double s0 = Now();
+    std::string sort = "LC_ALL=C sort '" + (dir / "keys.txt").string() + "' -o '" + (dir / "sorted.txt").string() + "'";
+    if (std::system(sort.c_str()) != 0) break;
+    double t_sort = Now() - s0;
+    long peak_before = PeakKb();
+    double r0 = Now();
+    if (d4reindex(t) != 0) break;
+    double t_reindex = Now() - r0;
+    std::printf("sort of the keys       %.3f s\n", t_sort);
+    std::printf("reindex                %.3f s  ratio %.2f  peak memory %ld kB -> %ld kB\n", t_reindex,
+                t_reindex / t_sort, peak_before, PeakKb());
+
+    // Random seeks on existing keys.
+    MdxIndex* mdx = i4file(index);
+    Tag* by_type = d4tag(t, "BY_TYPE");
+    d4tagSelectP(t, by_type);
+    std::mt19937 rng(1);
+    long seeks = std::min<long>(n, 200000);
+    std::uint64_t reads0 = mdx->block_reads();
+    double k0 = Now();
+    long found = 0;
+    for (long s = 0; s < seeks; ++s) {
+      long i = 1 + static_cast<long>(rng() % static_cast<unsigned long>(n));
+      char key[16];
+      std::snprintf(key, sizeof key, "%10ld", ClaimOf(i, n));
+      if (d4seek(t, key) == 0) ++found;
+    }
+    double t_seek = Now() - k0;
+    std::printf("random seeks           %ld in %.3f s  %.0f seeks/s  %.2f block reads each (found %ld)\n", seeks,
+                t_seek, seeks / t_seek, static_cast<double>(mdx->block_reads() - reads0) / seeks, found);
+
+    // Walking a tag against reading the .mdx from end to end.
+    mdx->Flush();
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    std::string error;
+    double w0 = Now();
+    if (!by_type->Walk(&entries, &error)) break;
+    double t_walk = Now() - w0;
+    double d0 = Now();
+    long walked = 0;
+    for (int r2 = d4top(t); r2 == 0; r2 = d4skip(t, 1)) ++walked;
+    double t_table_walk = Now() - d0;
+    auto file = platform::SystemOs().OpenFile(win + "claims.mdx", platform::OpenMode::kRead, platform::Share::kAll, nullptr);
+    std::uint64_t size = 0;
+    file->Size(&size);
+    std::vector<char> buffer(1 << 16);
+    double f0 = Now();
+    for (std::uint64_t at = 0; at < size; at += buffer.size()) {
+      std::size_t got = 0;
+      file->ReadAt(at, buffer.data(), buffer.size(), &got);
+    }
+    double t_read = Now() - f0;
+    std::printf("read of the .mdx       %.3f s  (%llu bytes)\n", t_read, static_cast<unsigned long long>(size));
+    std::printf("tag walk (index only)  %.3f s  %zu entries  ratio %.2f\n", t_walk, entries.size(), t_walk / t_read);
+    std::printf("tag walk (d4top/skip)  %.3f s  %ld records  ratio %.2f\n", t_table_walk, walked, t_table_walk / t_read);
+    i4close(index);
+    d4close(t);
+    rc = 0;
+  } while (false);
+  if (rc != 0) std::printf("failed: %s\n", error4text(engine, engine->error_code).c_str());
+  code4initUndo(engine);
+  std::filesystem::remove_all(dir);
+  return rc;
+}

@@ -1,0 +1,251 @@
+#include "xbase/index_calls.h"
+
+#include <algorithm>
+
+#include "xbase/index_registry.h"
+
+namespace tabmend::xbase {
+
+namespace {
+
+// What other openers may do with an index while the engine has it open,
+// following the engine's access mode as the table does.
+platform::Share ShareFor(const Engine& engine) {
+  switch (engine.access_mode) {
+    case 0: return platform::Share::kAll;
+    case 1: return platform::Share::kReadOnly;
+    default: return platform::Share::kExclusive;
+  }
+}
+
+constexpr std::size_t kSoleWriterCacheBlocks = 65536;  // 64 MB of 1024-byte blocks
+
+std::string ProductionPath(const Table& table) {
+  std::string path = table.path();
+  std::size_t slash = path.find_last_of("\\/");
+  std::size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+  return path + ".mdx";
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+}  // namespace
+
+// One open .mdx of a table: the hook the table calls, the record source the
+// index reads, and the entry in the engine's list of open indexes.
+class Index final : public RecordHook, public RecordSource {
+ public:
+  Index(Table* table, bool production) : table_(table), production_(production) {}
+
+  Table* table() const { return table_; }
+  bool production() const { return production_; }
+  MdxIndex* mdx() const { return mdx_.get(); }
+  void set_mdx(std::unique_ptr<MdxIndex> mdx) {
+    mdx_ = std::move(mdx);
+    Engine& engine = table_->engine();
+    mdx_->set_engine(&engine);
+    // A sole writer that may buffer keeps whole trees in memory: random keys
+    // then cost no file access per change.
+    if (engine.optimize_write != 0 && engine.access_mode != 0) mdx_->SetCacheBlocks(kSoleWriterCacheBlocks);
+  }
+
+  void Attach() {
+    table_->AttachHook(this);
+    IndexRegistry::Of(table_->engine()).Add(table_, this);
+  }
+
+  // Detaches from the table and the registry; the caller deletes.
+  int Close() {
+    int rc = r4success;
+    if (mdx_ != nullptr && !mdx_->Flush()) rc = mdx_->error_code();
+    if (table_ != nullptr) {
+      table_->DetachHook(this);
+      if (auto* tag = dynamic_cast<Tag*>(table_->SelectedOrder()); tag != nullptr && tag->index() == mdx_.get()) {
+        table_->SelectOrder(nullptr);
+      }
+      IndexRegistry::Remove(table_->engine(), table_, this);
+      table_ = nullptr;
+    }
+    return rc;
+  }
+
+  bool Appended(std::uint32_t recno, std::string_view record) override {
+    return mdx_->Appended(recno, record);
+  }
+  bool Changed(std::uint32_t recno, std::string_view before, std::string_view after) override {
+    return mdx_->Changed(recno, before, after);
+  }
+  bool Rebuild() override {
+    if (!mdx_->Rebuild()) return false;
+    if (production_) table_->SetProductionIndexFlag(true);
+    return true;
+  }
+  void TableClosing() override {
+    // The table takes its indexes with it.
+    mdx_->Flush();
+    mdx_->Detach();
+    Close();
+    delete this;
+  }
+
+  std::uint32_t RecordCount() override { return table_ == nullptr ? 0 : table_->RecordCount(); }
+  bool ReadRecord(std::uint32_t recno, std::string* record, std::string* error) override {
+    if (table_ == nullptr) {
+      *error = "the table is closed";
+      return false;
+    }
+    if (table_->ReadRecord(recno, record)) return true;
+    *error = table_->engine().error_detail;
+    return false;
+  }
+
+ private:
+  Table* table_;
+  bool production_;
+  std::unique_ptr<MdxIndex> mdx_;
+};
+
+Index* i4open(Table* table, const std::string& mdx_path) {
+  if (table == nullptr) return nullptr;
+  Engine& engine = table->engine();
+  auto index = std::make_unique<Index>(table, Upper(mdx_path) == Upper(ProductionPath(*table)));
+  int code = 0;
+  std::string error;
+  auto mdx = MdxIndex::Open(engine.os(), mdx_path, table->Fields(), index.get(), false, &code,
+                            &error, ShareFor(engine));
+  if (mdx == nullptr) {
+    engine.SetError(code, error);
+    return nullptr;
+  }
+  index->set_mdx(std::move(mdx));
+  index->Attach();
+  return index.release();
+}
+
+Index* i4create(Table* table, const std::string& mdx_path, const std::vector<TagDefinition>& tags) {
+  if (table == nullptr) return nullptr;
+  Engine& engine = table->engine();
+  if (int rc = table->WriteCurrent(); rc != r4success) return nullptr;
+  std::string path = mdx_path.empty() ? ProductionPath(*table) : mdx_path;
+  bool production = Upper(path) == Upper(ProductionPath(*table));
+  auto index = std::make_unique<Index>(table, production);
+  std::string base = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
+  base = base.substr(0, base.find('.'));
+  int code = 0;
+  std::string error;
+  auto mdx = MdxIndex::Create(engine.os(), path, base, table->LanguageDriver(), table->Fields(),
+                              tags, index.get(), &code, &error, ShareFor(engine));
+  if (mdx == nullptr) {
+    engine.SetError(code, error);
+    return nullptr;
+  }
+  index->set_mdx(std::move(mdx));
+  index->Attach();
+  if (production) {
+    table->SetProductionIndexFlag(true);
+    const auto& fields = table->Fields();
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      bool own = std::any_of(tags.begin(), tags.end(), [&](const TagDefinition& t) {
+        return t.filter.empty() && Upper(t.expression) == Upper(fields[f].name);
+      });
+      table->SetFieldIndexFlag(f, own);
+    }
+  }
+  return index.release();
+}
+
+int i4close(Index* index) {
+  if (index == nullptr) return e4param;
+  int rc = index->Close();
+  delete index;
+  return rc;
+}
+
+MdxIndex* i4file(Index* index) { return index == nullptr ? nullptr : index->mdx(); }
+
+Tag* i4tag(Index* index, const std::string& name) {
+  if (index == nullptr || index->table() == nullptr) return nullptr;
+  Tag* tag = index->mdx()->FindTag(name);
+  if (tag == nullptr) index->table()->engine().SetError(e4tagName, "no tag " + Upper(name) + " in the index");
+  return tag;
+}
+
+Tag* d4tag(Table* table, const std::string& name) {
+  if (table == nullptr) return nullptr;
+  for (Index* index : IndexRegistry::IndexesOf(table->engine(), table)) {
+    if (Tag* tag = index->mdx()->FindTag(name); tag != nullptr) return tag;
+  }
+  table->engine().SetError(e4tagName, table->path() + ": no open index has a tag " + Upper(name));
+  return nullptr;
+}
+
+int d4tagSelectP(Table* table, Tag* tag) {
+  if (table == nullptr) return e4param;
+  table->SelectOrder(tag);
+  return r4success;
+}
+
+namespace {
+
+Tag* SelectedTag(Table* table) {
+  Tag* tag = dynamic_cast<Tag*>(table->SelectedOrder());
+  if (tag == nullptr) table->engine().SetError(e4order, table->path() + ": no tag is selected for a seek");
+  return tag;
+}
+
+int Land(Table* table, OrderStep step, std::uint32_t recno) {
+  switch (step) {
+    case OrderStep::kRecord:
+      return table->Go(recno);
+    case OrderStep::kEnd: {
+      // Going past the last record is how a table reaches end of file; that
+      // is no error here, so the engine keeps the error state it had.
+      Engine& engine = table->engine();
+      int code = engine.error_code;
+      std::string detail = engine.error_detail;
+      table->Go(table->RecordCount() + 1);
+      engine.error_code = code;
+      engine.error_detail = detail;
+      return r4after;
+    }
+    case OrderStep::kError:
+      break;
+  }
+  return table->engine().error_code < 0 ? table->engine().error_code : e4index;
+}
+
+}  // namespace
+
+int d4seek(Table* table, const std::string& key) {
+  if (table == nullptr) return e4param;
+  Tag* tag = SelectedTag(table);
+  if (tag == nullptr) return e4order;
+  if (int rc = table->WriteCurrent(); rc != r4success) return rc;
+  std::uint32_t recno = 0;
+  OrderStep step = tag->Seek(key, &recno);
+  return Land(table, step, recno);
+}
+
+int d4seekNext(Table* table, const std::string& key) {
+  if (table == nullptr) return e4param;
+  Tag* tag = SelectedTag(table);
+  if (tag == nullptr) return e4order;
+  if (int rc = table->WriteCurrent(); rc != r4success) return rc;
+  if (table->AtEof()) return r4after;
+  std::uint32_t recno = 0;
+  OrderStep step = tag->SeekNext(key, table->RecNo(), &recno);
+  return Land(table, step, recno);
+}
+
+int d4reindex(Table* table) {
+  if (table == nullptr) return e4param;
+  return table->RebuildHooks();
+}
+
+}  // namespace tabmend::xbase
