@@ -5,6 +5,7 @@
 
 #include "engine/catalogue.h"
 #include "host/directories.h"
+#include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
 namespace tabmend::tools {
@@ -44,7 +45,7 @@ bool WriteTable(xbase::Engine* engine, const TableShape& shape, const std::strin
   }
   bool ok = true;
   {
-    auto index = replace::TableIndex::Create(t, path + ".mdx", shape.tags);
+    xbase::Index* index = xbase::i4create(t, path + ".mdx", shape.tags);
     ok = index != nullptr;
     const int total = records > 0 ? records + 1 : 0;
     for (int i = 1; ok && i <= total; ++i) {
@@ -58,7 +59,7 @@ bool WriteTable(xbase::Engine* engine, const TableShape& shape, const std::strin
       if (i == total) ok = ok && xbase::d4delete(t) == 0;
       ok = ok && xbase::d4writeLow(t, xbase::d4recNoLow(t), 0, 1) == 0;
     }
-    if (index) ok = index->Close() == 0 && ok;
+    if (index != nullptr) ok = xbase::i4close(index) == 0 && ok;
   }
   ok = xbase::d4close(t) == 0 && ok;
   if (!ok) *error = "cannot fill " + path + ".dbf: " + engine->error_detail;

@@ -117,11 +117,11 @@ TableShape SchemaHistory::Before(const std::string& table, int before) const {
         std::erase_if(shape.fields, [&](const xbase::FieldSpec& f) { return f.name == c.field.name; });
         break;
       case Change::kTag:
-        std::erase_if(shape.tags, [&](const replace::TagDef& t) { return t.name == c.tag.name; });
+        std::erase_if(shape.tags, [&](const xbase::TagDefinition& t) { return t.name == c.tag.name; });
         shape.tags.push_back(c.tag);
         break;
       case Change::kDropTag:
-        std::erase_if(shape.tags, [&](const replace::TagDef& t) { return t.name == c.tag.name; });
+        std::erase_if(shape.tags, [&](const xbase::TagDefinition& t) { return t.name == c.tag.name; });
         break;
     }
   }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "replace/table_index.h"
+#include "xbase/index_calls.h"
 #include "xbase/table.h"
 
 namespace tabmend::tools {
@@ -17,7 +17,7 @@ namespace tabmend::tools {
 struct TableShape {
   std::string name;
   std::vector<xbase::FieldSpec> fields;
-  std::vector<replace::TagDef> tags;
+  std::vector<xbase::TagDefinition> tags;
 
   bool HasMemo() const;
 };
@@ -43,7 +43,7 @@ class SchemaHistory {
     int update = 0;  // 0: the table's first structure
     enum Kind { kField, kDrop, kTag, kDropTag } kind = kField;
     xbase::FieldSpec field;
-    replace::TagDef tag;
+    xbase::TagDefinition tag;
   };
   std::map<std::string, std::vector<Change>> tables_;
   std::vector<std::string> order_;

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "replace/common_field_copy.h"
-#include "replace/table_index.h"
+#include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
 namespace {
@@ -25,7 +25,7 @@ bool Make(xbase::Engine* e, const std::string& path, const std::vector<xbase::Fi
   if (t == nullptr) return false;
   bool ok = true;
   {
-    auto index = replace::TableIndex::Create(t, path + ".mdx", {{"BY_ID", "ID"}});
+    xbase::Index* index = xbase::i4create(t, path + ".mdx", {{"BY_ID", "ID"}});
     ok = index != nullptr;
     for (long i = 1; ok && i <= records; ++i) {
       ok = xbase::d4appendBlank(t) == 0 &&
@@ -37,7 +37,7 @@ bool Make(xbase::Engine* e, const std::string& path, const std::vector<xbase::Fi
            (i % 10 != 0 || xbase::d4delete(t) == 0) &&
            xbase::d4writeLow(t, xbase::d4recNoLow(t), 0, 1) == 0;
     }
-    if (index) index->Close();
+    if (index != nullptr) xbase::i4close(index);
   }
   return xbase::d4close(t) == 0 && ok;
 }
@@ -74,19 +74,20 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // The rebuilt tag must hold one key per record carried over.
-  std::vector<std::pair<std::string, std::uint32_t>> entries;
+  long keys = 0;
   if (answer == replace::CopyAnswer::kCopied) {
     xbase::Table* t = xbase::d4open(e, new_dir + "t.dbf");
-    auto index = replace::TableIndex::Open(t, new_dir + "t.mdx");
-    if (index) index->TagEntries("BY_ID", &entries);
-    index.reset();
+    xbase::Index* index = xbase::i4open(t, new_dir + "t.mdx");
+    if (index != nullptr && xbase::d4tagSelectP(t, xbase::i4tag(index, "BY_ID")) == 0) {
+      for (int r = xbase::d4top(t); r == 0; r = xbase::d4skip(t, 1)) ++keys;
+    }
+    if (index != nullptr) xbase::i4close(index);
     xbase::d4close(t);
   }
   xbase::code4initUndo(e);
   std::filesystem::remove_all(dir);
-  if (answer != replace::CopyAnswer::kCopied ||
-      static_cast<long>(entries.size()) != records - records / 10) {
-    std::fprintf(stderr, "copy failed (%zu keys)\n", entries.size());
+  if (answer != replace::CopyAnswer::kCopied || keys != records - records / 10) {
+    std::fprintf(stderr, "copy failed (%ld keys)\n", keys);
     return 1;
   }
   std::printf("common field copy: %ld records (%ld deleted) in %.3f s, %.0f records/s\n", records,

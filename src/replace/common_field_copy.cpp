@@ -1,10 +1,9 @@
 #include "replace/common_field_copy.h"
 
-#include <memory>
 #include <vector>
 
 #include "host/directories.h"
-#include "replace/table_index.h"
+#include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
 namespace tabmend::replace {
@@ -21,17 +20,17 @@ struct MapEntry {
 struct Tables {
   xbase::Engine* engine;
   xbase::Table* source = nullptr;
-  std::unique_ptr<TableIndex> source_index;
+  xbase::Index* source_index = nullptr;
   xbase::Table* target = nullptr;
-  std::unique_ptr<TableIndex> target_index;
+  xbase::Index* target_index = nullptr;
 
   ~Tables() {
-    if (source_index) source_index->Close();
+    if (source_index != nullptr) xbase::i4close(source_index);
     if (source != nullptr) {
       xbase::d4unlock(source);
       xbase::d4close(source);
     }
-    if (target_index) target_index->Close();
+    if (target_index != nullptr) xbase::i4close(target_index);
     if (target != nullptr) {
       xbase::d4unlock(target);
       xbase::d4close(target);
@@ -53,16 +52,16 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
 
   t.source = xbase::d4open(engine, from + ".dbf");
   if (t.source == nullptr) return CopyAnswer::kFailed;
-  t.source_index = TableIndex::Open(t.source, from + ".mdx");
-  if (!t.source_index) return CopyAnswer::kFailed;
+  t.source_index = xbase::i4open(t.source, from + ".mdx");
+  if (t.source_index == nullptr) return CopyAnswer::kFailed;
   const int source_top = xbase::d4top(t.source);
   if (!OnRecordOrEnd(source_top)) return CopyAnswer::kFailed;
   const bool source_empty = source_top == xbase::r4eof;
 
   t.target = xbase::d4open(engine, to + ".dbf");
   if (t.target == nullptr) return CopyAnswer::kFailed;
-  t.target_index = TableIndex::Open(t.target, to + ".mdx");
-  if (!t.target_index) return CopyAnswer::kFailed;
+  t.target_index = xbase::i4open(t.target, to + ".mdx");
+  if (t.target_index == nullptr) return CopyAnswer::kFailed;
   if (!OnRecordOrEnd(xbase::d4top(t.target))) return CopyAnswer::kFailed;
 
   std::vector<MapEntry> map;
@@ -79,9 +78,13 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
   }
 
   if (!source_empty) {
-    // The rebuild at the end builds every tag from the records; keeping the
-    // tags in step with each append would only do that work twice.
-    t.target_index->Suspend();
+    // The rebuild at the end builds every tag from the records alone;
+    // keeping the tags in step with each append would do that work twice
+    // (and dominate the time of a large copy), so the index is closed
+    // meanwhile and opened again for the rebuild.
+    const int closed = xbase::i4close(t.target_index);
+    t.target_index = nullptr;
+    if (closed != 0) return CopyAnswer::kFailed;
     for (;;) {
       if (xbase::d4deleted(t.source) == 0) {
         if (xbase::d4appendBlank(t.target) != 0) return CopyAnswer::kFailed;
@@ -110,11 +113,15 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
     }
   }
 
-  if (t.target_index->Reindex() != 0) return CopyAnswer::kFailed;
+  if (t.target_index == nullptr) {
+    t.target_index = xbase::i4open(t.target, to + ".mdx");
+    if (t.target_index == nullptr) return CopyAnswer::kFailed;
+  }
+  if (xbase::d4reindex(t.target) != 0) return CopyAnswer::kFailed;
   // Buffered writes reach the target's files only now; a failure to write
   // them back is a failed copy, not a finished one.
-  const bool index_closed = t.target_index->Close() == 0;
-  t.target_index.reset();
+  const bool index_closed = xbase::i4close(t.target_index) == 0;
+  t.target_index = nullptr;
   const bool unlocked = xbase::d4unlock(t.target) == 0;
   const bool closed = xbase::d4close(t.target) == 0;
   t.target = nullptr;

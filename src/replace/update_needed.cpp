@@ -1,9 +1,7 @@
 #include "replace/update_needed.h"
 
-#include <memory>
-
 #include "host/directories.h"
-#include "replace/table_index.h"
+#include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
 namespace tabmend::replace {
@@ -15,9 +13,9 @@ namespace {
 struct OpenedTable {
   xbase::Engine* engine;
   xbase::Table* table = nullptr;
-  std::unique_ptr<TableIndex> index;
+  xbase::Index* index = nullptr;
   ~OpenedTable() {
-    if (index) index->Close();
+    if (index != nullptr) xbase::i4close(index);
     if (table != nullptr) xbase::d4close(table);
     xbase::code4errorCode(engine, 0);
   }
@@ -25,9 +23,9 @@ struct OpenedTable {
 
 bool Decide(const NeedTest& test, OpenedTable& opened, const std::string& folder) {
   if (test.kind == NeedKind::kTagAbsent) {
-    opened.index = TableIndex::Open(opened.table, folder + std::string(test.table) + ".mdx");
-    if (!opened.index) return true;
-    return !opened.index->HasTag(std::string(test.name));
+    opened.index = xbase::i4open(opened.table, folder + std::string(test.table) + ".mdx");
+    if (opened.index == nullptr) return true;
+    return xbase::i4tag(opened.index, std::string(test.name)) == nullptr;
   }
   xbase::Field* field = xbase::d4field(opened.table, std::string(test.name));
   switch (test.kind) {

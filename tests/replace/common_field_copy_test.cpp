@@ -63,19 +63,11 @@ TEST_F(CopyFixture, CarriesCommonFieldsByName) {
                 {{"CODE", "12"}, {"NEW", ""}, {"AMOUNT", "-3.250"}, {"NAME", "Bob"}, {"NOTE", ""}},
             }));
   EXPECT_EQ(in.Snapshot("install/update/backup"), source_bytes) << "the source is only read";
-  // The rebuilt index holds both tags and opens again.
-  xbase::Table* t = xbase::d4open(engine, to + "t.dbf");
-  auto index = TableIndex::Open(t, to + "t.mdx");
-  ASSERT_TRUE(index);
-  std::vector<std::pair<std::string, std::uint32_t>> entries;
-  ASSERT_TRUE(index->TagEntries("BY_CODE", &entries));
-  EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::uint32_t>>{{"12  ", 2}, {"ABCD", 1}}));
-  ASSERT_TRUE(index->TagEntries("BY_NAME", &entries));
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].second, 1u);
-  EXPECT_EQ(entries[1].second, 2u);
-  index->Close();
-  xbase::d4close(t);
+  // The rebuilt index holds every record under both tags.
+  EXPECT_EQ(testing::InTagOrder(engine, to + "t", "BY_CODE", "CODE"),
+            (std::vector<std::string>{"12", "ABCD"}));
+  EXPECT_EQ(testing::InTagOrder(engine, to + "t", "BY_NAME", "NAME"),
+            (std::vector<std::string>{"Ada", "Bob"}));
 }
 
 TEST_F(CopyFixture, EmptyAndAllDeletedSourcesGiveAnEmptyTable) {

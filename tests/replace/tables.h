@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "replace/table_index.h"
+#include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
 namespace tabmend::testing {
@@ -20,13 +20,13 @@ struct Record {
 // ".mdx" with `tags`, holding `records`. False on any engine failure.
 inline bool MakeTable(xbase::Engine* engine, const std::string& path,
                       const std::vector<xbase::FieldSpec>& fields,
-                      const std::vector<replace::TagDef>& tags,
+                      const std::vector<xbase::TagDefinition>& tags,
                       const std::vector<Record>& records) {
   xbase::Table* t = xbase::d4create(engine, path + ".dbf", fields);
   if (t == nullptr) return false;
   bool ok = true;
   {
-    auto index = replace::TableIndex::Create(t, path + ".mdx", tags);
+    xbase::Index* index = xbase::i4create(t, path + ".mdx", tags);
     ok = index != nullptr;
     for (const Record& r : records) {
       if (!ok) break;
@@ -39,7 +39,7 @@ inline bool MakeTable(xbase::Engine* engine, const std::string& path,
       if (r.deleted) ok = ok && xbase::d4delete(t) == 0;
       ok = ok && xbase::d4writeLow(t, xbase::d4recNoLow(t), 0, 1) == 0;
     }
-    if (index) ok = index->Close() == 0 && ok;
+    if (index != nullptr) ok = xbase::i4close(index) == 0 && ok;
   }
   ok = xbase::d4close(t) == 0 && ok;
   xbase::code4errorCode(engine, 0);
@@ -72,6 +72,25 @@ inline std::vector<std::map<std::string, std::string>> ReadTable(xbase::Engine* 
     out.push_back(rec);
   }
   xbase::d4close(t);
+  xbase::code4errorCode(engine, 0);
+  return out;
+}
+
+// The values of `field` in the order of `tag` (opened from `path` + ".mdx").
+inline std::vector<std::string> InTagOrder(xbase::Engine* engine, const std::string& path,
+                                           const std::string& tag, const std::string& field) {
+  std::vector<std::string> out;
+  xbase::Table* t = xbase::d4open(engine, path + ".dbf");
+  xbase::Index* index = xbase::i4open(t, path + ".mdx");
+  if (index != nullptr && xbase::d4tagSelectP(t, xbase::i4tag(index, tag)) == 0) {
+    for (int r = xbase::d4top(t); r == 0; r = xbase::d4skip(t, 1)) {
+      std::string v = xbase::f4str(xbase::d4field(t, field));
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+      out.push_back(v);
+    }
+  }
+  if (index != nullptr) xbase::i4close(index);
+  if (t != nullptr) xbase::d4close(t);
   xbase::code4errorCode(engine, 0);
   return out;
 }
