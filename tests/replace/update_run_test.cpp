@@ -101,11 +101,17 @@ struct UpdateRun : ::testing::Test {
 
   // The structure each table must have after a successful run from `start`:
   // that of the clone of the last update this build ran on it.
-  std::vector<std::string> Expected(const std::string& table, int start) {
+  // The last update from `start` on that this build runs on `table`; 0 for none.
+  static int LastBuilt(const std::string& table, int start) {
     int last = 0;
     for (const engine::CatalogueRow& row : engine::Catalogue()) {
       if (row.number >= start && row.tables[0] == table && engine::IsBuilt(row)) last = row.number;
     }
+    return last;
+  }
+
+  std::vector<std::string> Expected(const std::string& table, int start) {
+    const int last = LastBuilt(table, start);
     tools::TableShape shape = last ? history.After(table, last) : history.Before(table, start);
     std::vector<std::string> out;
     for (const xbase::FieldSpec& f : shape.fields) {
@@ -160,34 +166,67 @@ TEST_F(UpdateRun, ReleaseTextsAndTheExecutable) {
   EXPECT_EQ(block.Error(), no_release);
 }
 
-// Release 1.83.0.200 starts at 0139: every built single-table update from
-// there on replaces its table, keeping the records.
-TEST_F(UpdateRun, AppliesSeveralUpdates) {
+// From each of these releases every built single-table update from its
+// start number on replaces its table, keeping the records; a second run
+// finds every table current and changes nothing.
+TEST_F(UpdateRun, AppliesEveryUpdateFromTheRelease) {
+  const struct {
+    const char* release;
+    int start;
+  } releases[] = {{"1.65.0.100", 91}, {"1.83.0.200", 139}, {"2.45.0.300", 201}, {"3.1.0.0", 203}};
+  for (const auto& r : releases) {
+    std::filesystem::remove_all(tmp.at("data"));
+    std::filesystem::remove_all(tmp.at("install"));
+    std::filesystem::remove_all(tmp.at("server"));
+    for (const char* dir : {"server", "install", "data"}) std::filesystem::create_directories(tmp.at(dir));
+    Install(r.start);
+    xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+    auto patients = testing::ReadTable(engine, Win("data\\patient"));
+    std::erase_if(patients, [](const auto& rec) { return rec.count("*") != 0; });
+    HostBlock block(r.release);
+    ASSERT_EQ(Update(block), 0) << r.release << ": " << block.Error();
+
+    for (const std::string& table : history.Tables()) {
+      EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, r.start))
+          << r.release << " " << table;
+      // A replaced table has left its deleted record behind.
+      EXPECT_EQ(testing::ReadTable(engine, Win("data\\" + table)).size(),
+                LastBuilt(table, r.start) ? 3u : 4u)
+          << r.release << " " << table;
+    }
+    // However wide PT_L_NAME became, every value came along.
+    auto updated = testing::ReadTable(engine, Win("data\\patient"));
+    std::erase_if(updated, [](const auto& rec) { return rec.count("*") != 0; });
+    ASSERT_EQ(updated.size(), patients.size());
+    for (std::size_t i = 0; i < updated.size(); ++i) {
+      for (const char* field : {"PT_L_NAME", "PT_NOTES", "PT_BALANCE", "PT_BIRTH"}) {
+        EXPECT_EQ(updated[i].at(field), patients[i].at(field)) << r.release << " " << field;
+      }
+    }
+    xbase::code4initUndo(engine);
+
+    const Files after = Snapshot(tmp.at("data"));
+    HostBlock again(r.release);
+    ASSERT_EQ(Update(again), 0) << again.Error();
+    EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{})
+        << r.release;
+  }
+}
+
+// Optional tables that an installation does not have are left out, not
+// reported: the run succeeds and they stay absent.
+TEST_F(UpdateRun, MissingOptionalTablesAreSkipped) {
   Install(139);
-  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
-  const auto patients = testing::ReadTable(engine, Win("data\\patient"));
+  for (const char* table : {"bcelgrq", "bselgrq", "careason", "remitrem"}) {
+    for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+      std::filesystem::remove(tmp.at(std::string("data/") + table + ext));
+    }
+  }
   HostBlock block("1.83.0.200");
   ASSERT_EQ(Update(block), 0) << block.Error();
-
-  for (const std::string& table : history.Tables()) {
-    EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, 139)) << table;
-    EXPECT_EQ(testing::ReadTable(engine, Win("data\\" + table)).size(), 3u) << table;
-  }
-  // PT_L_NAME went from 30 to 60 characters; every value came along.
-  const auto updated = testing::ReadTable(engine, Win("data\\patient"));
-  ASSERT_EQ(updated.size(), 3u);
-  for (std::size_t i = 0; i < updated.size(); ++i) {
-    EXPECT_EQ(updated[i].at("PT_L_NAME"), patients[i].at("PT_L_NAME"));
-    EXPECT_EQ(updated[i].at("PT_NOTES"), patients[i].at("PT_NOTES"));
-    EXPECT_EQ(updated[i].at("PT_BALANCE"), patients[i].at("PT_BALANCE"));
-  }
-  xbase::code4initUndo(engine);
-
-  // A second run finds every table current and changes nothing.
-  const Files after = Snapshot(tmp.at("data"));
-  HostBlock again("1.83.0.200");
-  ASSERT_EQ(Update(again), 0) << again.Error();
-  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(tmp.at("data/bcelgrq.dbf")));
+  EXPECT_FALSE(std::filesystem::exists(tmp.at("data/remitrem.dbf")));
+  EXPECT_TRUE(std::filesystem::exists(tmp.at("data/taxonomy.dbf")));
 }
 
 // A clone table without its index makes 0195 fail after many updates have
