@@ -7,6 +7,7 @@
 #include "engine/release_text.h"
 #include "host/directories.h"
 #include "tools/installation_writer.h"
+#include "tools/version_exe.h"
 #include "xbase/table_calls.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr const char* kHelp =
     "\n"
     "Writes DIR/server (with update/clone/updtNNNN), DIR/install and DIR/data: the\n"
     "data tables stand as they did in that release (or before update NNNN), with a\n"
-    "few records each and one deleted record.\n"
+    "few records each and one deleted record. With --release, DIR/server also gets\n"
+    "a QUILLON.EXE whose file version is that release.\n"
     "\n"
     "Options:\n"
     "  --records N      records per table (default 3)\n"
@@ -32,6 +34,7 @@ int Usage(const std::string& problem) {
 int main(int argc, char** argv) {
   using namespace tabmend;
   std::string out, release_text, history_path = TABMEND_SCHEMA_HISTORY;
+  engine::ReleaseNumber release;
   int before = 0;
   int records = 3;
   for (int i = 1; i < argc; ++i) {
@@ -63,7 +66,6 @@ int main(int argc, char** argv) {
   }
   if (out.empty()) return Usage("--out is required");
   if (!release_text.empty()) {
-    engine::ReleaseNumber release;
     if (!engine::ParseReleaseText(release_text, &release)) return Usage("no release: " + release_text);
     engine::FirstUpdate first = engine::FirstUpdateFor(release);
     if (first.kind == engine::FirstUpdate::kUnlisted) return Usage("unlisted release " + release_text);
@@ -84,6 +86,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tabmend-sample: cannot create %s%s\n", root.c_str(), dir);
       return 1;
     }
+  }
+  if (!release_text.empty() && !os.WriteTextFile(root + "server\\QUILLON.EXE",
+                                                 tools::VersionOnlyExe(release))) {
+    std::fprintf(stderr, "tabmend-sample: cannot write %sserver\\QUILLON.EXE\n", root.c_str());
+    return 1;
   }
   xbase::Engine* engine = xbase::code4initP(os);
   bool ok = engine != nullptr &&

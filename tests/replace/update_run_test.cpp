@@ -12,6 +12,7 @@
 #include "support/test_os.h"
 #include "tables.h"
 #include "tools/installation_writer.h"
+#include "tools/version_exe.h"
 #include "xbase/table_calls.h"
 
 namespace tabmend {
@@ -164,6 +165,22 @@ TEST_F(UpdateRun, ReleaseTextsAndTheExecutable) {
   HostBlock block(nullptr);
   EXPECT_EQ(Update(block), -1);
   EXPECT_EQ(block.Error(), no_release);
+}
+
+// With no release text, the file version of QUILLON.EXE decides.
+TEST_F(UpdateRun, ReleaseFromTheExecutable) {
+  Install(139);
+  tmp.WriteFile("server/QUILLON.EXE", tools::VersionOnlyExe({3, 5, 0, 1}));
+  HostBlock unlisted(nullptr);
+  EXPECT_EQ(Update(unlisted), -1);
+  EXPECT_EQ(unlisted.Error(), "Invalid QUILLON.EXE version number [3.5.0.1].");
+
+  tmp.WriteFile("server/QUILLON.EXE", tools::VersionOnlyExe({1, 83, 0, 200}));
+  HostBlock block("  ");
+  ASSERT_EQ(Update(block), 0) << block.Error();
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcprov")), Expected("bcprov", 139));
+  xbase::code4initUndo(engine);
 }
 
 // From each of these releases every built single-table update from its
