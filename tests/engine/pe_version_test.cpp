@@ -100,8 +100,8 @@ TEST(PeVersion, BuiltImages) {
 // Each case damages one field on the way to the version; none may crash,
 // read outside the bytes or allocate beyond the block limit.
 TEST(PeVersion, DamagedImages) {
-  const std::size_t b = Image::kRsrc + Image::kBlock;
-  const std::size_t rsrc = Image::kRsrc;
+  static constexpr std::size_t b = Image::kRsrc + Image::kBlock;
+  static constexpr std::size_t rsrc = Image::kRsrc;
   struct Case {
     const char* what;
     std::function<void(Image&)> damage;
@@ -144,18 +144,18 @@ TEST(PeVersion, DamagedImages) {
        "none"},
       {"data address outside", [](Image& i) { i.Put32(rsrc + Image::kDataEntry, 0x90000000u); },
        "none"},
-      {"block length shorter than the fixed info", [b](Image& i) { i.Put16(b, 60); }, "none"},
-      {"block length longer than the data", [b](Image& i) { i.Put16(b, 0xFFFF); }, "3.5.0.1"},
-      {"value length 0", [b](Image& i) { i.Put16(b + 2, 0); }, "none"},
-      {"value length 51", [b](Image& i) { i.Put16(b + 2, 51); }, "none"},
-      {"8-bit key", [b](Image& i) { i.bytes[b + 4] = 'V'; }, "none"},
+      {"block length shorter than the fixed info", [](Image& i) { i.Put16(b, 60); }, "none"},
+      {"block length longer than the data", [](Image& i) { i.Put16(b, 0xFFFF); }, "3.5.0.1"},
+      {"value length 0", [](Image& i) { i.Put16(b + 2, 0); }, "none"},
+      {"value length 51", [](Image& i) { i.Put16(b + 2, 51); }, "none"},
+      {"8-bit key", [](Image& i) { i.bytes[b + 4] = 'V'; }, "none"},
       {"key without terminator",
-       [b](Image& i) {
+       [](Image& i) {
          for (std::size_t at = b + 6; at < b + Image::kBlockSize; at += 2) i.bytes[at] = 'A';
        },
        "none"},
-      {"file cut inside the fixed info", [b](Image& i) { i.bytes.resize(b + 50); }, "none"},
-      {"signature not checked", [b](Image& i) { i.Put32(b + 40, 0); }, "3.5.0.1"},
+      {"file cut inside the fixed info", [](Image& i) { i.bytes.resize(b + 50); }, "none"},
+      {"signature not checked", [](Image& i) { i.Put32(b + 40, 0); }, "3.5.0.1"},
   };
   for (const Case& c : cases) {
     for (bool wide : {false, true}) {
