@@ -57,10 +57,39 @@ bool Fill(Table* t, long i) {
   return d4writeLow(t, d4recNoLow(t), 0, 1) == 0;
 }
 
-struct Phase {
-  const char* name;
-  double seconds;
+struct Floor {
+  double write_s;
+  double read_s;
 };
+
+// Plain sequential I/O in 1 MiB blocks: write a new file of `bytes` bytes,
+// and read the finished table file `table` (what cp of it costs).
+Floor PlainIo(platform::Os& os, const std::string& scratch, const std::string& table, std::uint64_t bytes,
+              std::size_t* sink) {
+  std::vector<char> block(1 << 20, 'x');
+  Floor f{};
+  auto start = Clock::now();
+  {
+    auto file = os.OpenFile(scratch, platform::OpenMode::kCreate, platform::Share::kAll, nullptr);
+    for (std::uint64_t at = 0; at < bytes; at += block.size()) {
+      file->WriteAt(at, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - at)));
+    }
+    file->Flush();
+  }
+  f.write_s = Seconds(start);
+  os.DeleteFile(scratch);
+  start = Clock::now();
+  {
+    auto file = os.OpenFile(table, platform::OpenMode::kRead, platform::Share::kAll, nullptr);
+    std::size_t got = 0;
+    for (std::uint64_t at = 0; at < bytes; at += block.size()) {
+      file->ReadAt(at, block.data(), block.size(), &got);
+      *sink += got;
+    }
+  }
+  f.read_s = Seconds(start);
+  return f;
+}
 
 }  // namespace
 
@@ -74,6 +103,7 @@ int main(int argc, char** argv) {
   code4accessMode(engine, 1);
   code4optimizeWrite(engine, -1);
 
+  std::size_t sink = 0;
   auto start = Clock::now();
   Table* t = d4create(engine, a, kFields);
   if (t == nullptr) {
@@ -92,7 +122,6 @@ int main(int argc, char** argv) {
 
   start = Clock::now();
   t = d4open(engine, a);
-  std::size_t sink = 0;
   long seen = 0;
   for (int rc = d4top(t); rc == r4success; rc = d4skip(t, 1), ++seen) {
     for (int j = 1; j <= d4numFields(t); ++j) {
@@ -134,31 +163,14 @@ int main(int argc, char** argv) {
   const double copy_s = Seconds(start);
   const long rss_copy = PeakRssKiB();
 
-  // The floor: the same number of bytes written and read in 1 MiB blocks.
+  // The floor, measured twice in the same state of the system; the faster
+  // run counts, so that the ratios are the strict ones.
   platform::FileAttributes attr;
   os.GetAttributes(a, &attr);
   const std::uint64_t bytes = attr.size;
-  std::vector<char> block(1 << 20, 'x');
-  start = Clock::now();
-  {
-    auto f = os.OpenFile(plain, platform::OpenMode::kCreate, platform::Share::kAll, nullptr);
-    for (std::uint64_t at = 0; at < bytes; at += block.size()) {
-      f->WriteAt(at, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - at)));
-    }
-    f->Flush();
-  }
-  const double write_s = Seconds(start);
-  start = Clock::now();
-  {
-    auto f = os.OpenFile(a, platform::OpenMode::kRead, platform::Share::kAll, nullptr);
-    std::size_t got = 0;
-    for (std::uint64_t at = 0; at < bytes; at += block.size()) {
-      f->ReadAt(at, block.data(), block.size(), &got);
-      sink += got;
-    }
-  }
-  const double read_s = Seconds(start);
-  os.DeleteFile(plain);
+  Floor floor = PlainIo(os, plain, a, bytes, &sink);
+  const Floor again = PlainIo(os, plain, a, bytes, &sink);
+  const double write_s = std::min(floor.write_s, again.write_s), read_s = std::min(floor.read_s, again.read_s);
 
   std::printf("records %ld, table %.1f MB (%u bytes a record)\n", records, bytes / 1e6,
               static_cast<unsigned>((bytes - 0) / (records ? records : 1)));

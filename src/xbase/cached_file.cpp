@@ -83,12 +83,24 @@ bool CachedFile::Read(std::uint64_t offset, void* buffer, std::size_t n, std::si
   if (offset >= size_) return true;
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
   auto* out = static_cast<char*>(buffer);
+  // Only a read that continues the previous one fills pages; a read
+  // elsewhere (a walk in index order) takes just its bytes from the file.
+  const bool sequential = offset == next_read_;
+  next_read_ = offset + n;
   while (*got < n) {
     std::uint64_t pos = offset + *got;
-    Page* p = Get(pos / kPageSize, false);
-    if (p == nullptr) return false;
     std::size_t in_page = static_cast<std::size_t>(pos % kPageSize);
     std::size_t take = std::min(n - *got, kPageSize - in_page);
+    Page* p = Find(pos / kPageSize);
+    if (p == nullptr && !sequential && pos + take <= disk_size_) {
+      std::size_t direct = 0;
+      if (!file_->ReadAt(pos, out + *got, take, &direct) || direct != take) return false;
+      *got += take;
+      continue;
+    }
+    if (p == nullptr) p = Get(pos / kPageSize, false);
+    if (p == nullptr) return false;
+    p->stamp = ++clock_;
     std::memcpy(out + *got, p->bytes.data() + in_page, take);
     *got += take;
   }
@@ -161,6 +173,7 @@ bool CachedFile::Discard() {
   if (!Flush()) return false;
   for (Page& p : pages_) p.used = false;
   last_ = nullptr;
+  next_read_ = ~0ULL;
   return file_->Size(&disk_size_) && ((size_ = disk_size_), true);
 }
 

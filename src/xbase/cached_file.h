@@ -68,6 +68,7 @@ class CachedFile {
   std::uint64_t size_ = 0;       // logical size
   std::uint64_t disk_size_ = 0;  // what the file holds
   std::uint64_t clock_ = 0;
+  std::uint64_t next_read_ = 0;  // where a read continuing the last one starts
   Page* last_ = nullptr;
   std::vector<Page> pages_;
 };

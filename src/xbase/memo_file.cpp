@@ -86,6 +86,11 @@ bool MemoFile::Read(std::uint32_t block, std::string* text, std::string* reason)
     // Some writers leave the 8 header bytes out of the length; never read
     // past the file either way.
     data = std::min<std::uint64_t>(data, size - start - 8);
+    if (data > kMaxMemoLength) {
+      *reason = "memo at block " + IntegerText(block) + " claims " + IntegerText(static_cast<long long>(data)) +
+                " bytes, more than a memo may hold";
+      return false;
+    }
     text->resize(static_cast<std::size_t>(data));
     if (!file_.ReadExact(start + 8, text->data(), text->size())) {
       *reason = "reading memo block " + IntegerText(block) + " failed";
@@ -123,6 +128,11 @@ bool MemoFile::Read(std::uint32_t block, std::string* text, std::string* reason)
     }
     text->append(chunk, got);
     pos += got;
+    if (text->size() > kMaxMemoLength) {
+      text->clear();
+      *reason = "memo at block " + IntegerText(block) + " has no end within " + IntegerText(kMaxMemoLength) + " bytes";
+      return false;
+    }
   }
   if (!text->empty() && text->back() == '\0') text->pop_back();
   return true;
@@ -209,7 +219,7 @@ bool MemoFile::Write(std::uint32_t old_block, const std::string& text, std::uint
                      std::string* reason) {
   *block = 0;
   if (text.empty()) return true;
-  if (text.size() > 0xFFFFFFFFULL - 8 - block_size_) {
+  if (text.size() > kMaxMemoLength) {
     *reason = "memo text is too long";
     return false;
   }

@@ -23,6 +23,10 @@ namespace tabmend::xbase {
 
 class MemoFile {
  public:
+  // No memo is read or written beyond this length, whatever a damaged or
+  // hostile file claims.
+  static constexpr std::uint64_t kMaxMemoLength = 64ULL << 20;
+
   // Opens an existing memo file. Null with `*reason` when it cannot be used.
   // `write_back` and `cached` as for CachedFile.
   static std::unique_ptr<MemoFile> Open(std::unique_ptr<platform::File> file, MemoLayout layout,

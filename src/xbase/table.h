@@ -44,11 +44,15 @@ class Field {
   Table& table() const { return *table_; }
   std::size_t index() const { return index_; }
   const FieldDesc& desc() const { return *desc_; }
+  // Where f4str leaves the value it answers, so that reading a field costs
+  // no allocation once the buffer has grown to the field's size.
+  std::string& value_buffer() { return value_; }
 
  private:
   Table* table_;
   std::size_t index_;
   const FieldDesc* desc_;
+  std::string value_;
 };
 
 // Language driver of the tables this engine creates: dBASE's US code page 437

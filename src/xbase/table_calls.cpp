@@ -117,7 +117,17 @@ char f4type(Field* field) { return field == nullptr ? '\0' : field->desc().type;
 int f4len(Field* field) { return field == nullptr ? 0 : field->desc().length; }
 int f4decimals(Field* field) { return field == nullptr ? 0 : field->desc().decimals; }
 
-std::string f4str(Field* field) { return field == nullptr ? std::string() : FieldText(*field); }
+const std::string& f4str(Field* field) {
+  static const std::string kNone;
+  if (field == nullptr) return kNone;
+  std::string& value = field->value_buffer();
+  if (KindOf(field->desc()) == ValueKind::kMemo) {
+    field->table().ReadMemo(*field, &value);
+  } else {
+    value.assign(field->table().FieldBytes(*field));
+  }
+  return value;
+}
 
 long f4int(Field* field) {
   if (field == nullptr) return 0;
@@ -133,7 +143,7 @@ int f4double2(Field* field, double* result) {
   return r4success;
 }
 
-std::string f4memoStr(Field* field) { return f4str(field); }
+const std::string& f4memoStr(Field* field) { return f4str(field); }
 
 int f4assign(Field* field, std::string_view text) {
   return field == nullptr ? NullTable() : AssignText(*field, text);

@@ -19,11 +19,17 @@
 namespace tabmend::xbase {
 
 // --- Tables ------------------------------------------------------------------
-// Opens a dBASE III or IV table and its memo file. With code4accessMode 1 the
-// files are opened denying other writers (Windows share modes; POSIX has no
-// such mode), with 2 denying everyone. code4optimizeWrite non-zero buffers
-// writes when the access mode is not 0 (nobody else writes then); buffered
-// bytes reach the files at d4unlock, d4close and d4pack.
+// Opens a dBASE III or IV table (version bytes 0x03, 0x83, 0x8B and the
+// other dBASE IV variants of that layout; field types C N F D L M; any other
+// type or version fails with a clear error) and its memo file. When the
+// file does not open for writing it is opened to be read, and writes fail.
+// With code4accessMode 1 the files are opened denying other writers
+// (Windows share modes; POSIX has no such mode), with 2 denying everyone;
+// the engine then caches reads, and code4optimizeWrite non-zero buffers
+// writes too, which reach the files at d4unlock, d4close and d4pack. With
+// access mode 0 others may write at any time: nothing is cached, appends
+// and memo allocations happen under the dBASE lock bytes, and records that
+// others appended are seen.
 // With code4autoOpen on and the header's production-index flag set, the
 // production index is opened through Engine::production_index when the
 // index engine has installed it; the table opens without it otherwise.
@@ -82,7 +88,9 @@ int f4len(Field* field);
 int f4decimals(Field* field);
 
 // The field's bytes, blank-padded to its width; a memo field gives its text.
-std::string f4str(Field* field);
+// The answer lives in the field and holds until the next f4str or
+// f4memoStr on the same field (copy it to keep it longer).
+const std::string& f4str(Field* field);
 // The field read as a number (leading blanks, sign, decimals; blank or
 // unreadable is 0; a date reads as YYYYMMDD), truncated toward zero and
 // clamped to the range of long.
@@ -92,8 +100,8 @@ long f4int(Field* field);
 double f4double2(Field* field);
 int f4double2(Field* field, double* result);
 // The memo text; a non-memo field gives f4str. A damaged memo gives "" and
-// sets e4memo.
-std::string f4memoStr(Field* field);
+// sets e4memo. Lives in the field like the answer of f4str.
+const std::string& f4memoStr(Field* field);
 
 // Assigning changes the current record in memory (see field_values.h for
 // what each type stores); it is written when the table moves, is unlocked

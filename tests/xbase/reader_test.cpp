@@ -102,6 +102,7 @@ constexpr Row kRows[] = {
     {"Gamora", "99999.99", 7, 1234.5678, "20240229", "n", 513, false},
     {"Drax", "0.005", 12345, 0.001, "19000101", "T", 100000, false},
     {"Mantis", "1", 3, 3, "19991231", "F", 700, true},
+    {"Nebula", "2", 4, 4, "19991230", "T", 504, false},
 };
 
 class ReaderTest : public TableFixture {
