@@ -6,7 +6,9 @@
 //   appends       with the three tags against the same table without them
 //   random seeks  block reads per seek, and seeks per second
 //   tag walk      against a sequential read of the .mdx
-// Usage: mdx_bench [records]
+// Claim numbers are scattered by default; "ascending" appends them in claim
+// order, as the conversions do when they walk the claims.
+// Usage: mdx_bench [records [ascending]]
 #include <unistd.h>
 
 #include <chrono>
@@ -49,7 +51,9 @@ const std::vector<TagDefinition> kTags = {
     {"AMOUNT", "CL_AMOUNT", "", false, false},
 };
 
-long ClaimOf(long i, long n) { return (i * 7919) % (n / 2 + 1); }
+bool g_ascending = false;
+
+long ClaimOf(long i, long n) { return g_ascending ? (i + 1) / 2 : (i * 7919) % (n / 2 + 1); }
 
 double Fill(Table* t, long n) {
   static const char* kTypes[] = {"MSCP", "FACC", "REFC", "V"};
@@ -76,6 +80,7 @@ double Fill(Table* t, long n) {
 int main(int argc, char** argv) {
   long n = argc > 1 ? std::atol(argv[1]) : 1000000;
   if (n < 10) n = 10;
+  g_ascending = argc > 2 && std::string(argv[2]) == "ascending";
   auto dir = std::filesystem::temp_directory_path() / ("tabmend-mdx-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string win = dir.string() + "/";
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
     if (index == nullptr) break;
     double t_indexed = Fill(t, n);
     if (t_plain < 0 || t_indexed < 0) break;
-    std::printf("records                %ld\n", n);
+    std::printf("records                %ld (claims %s)\n", n, g_ascending ? "ascending" : "scattered");
     std::printf("append, no index       %.3f s  %.0f records/s\n", t_plain, n / t_plain);
     std::printf("append, three tags     %.3f s  %.0f records/s  ratio %.2f\n", t_indexed, n / t_indexed,
                 t_indexed / t_plain);

@@ -1,6 +1,8 @@
 // Arbitrary bytes as an .mdx file of a small fixed table: open it, walk
 // every tag, seek in it, and change a few keys. Any input must end in a
 // clean answer.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +47,7 @@ std::string Row(int i) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tabmend::platform::Os& os = tabmend::platform::SystemOs();
-  static const std::string path = "/tmp/tabmend-mdx-fuzz-" + std::to_string(reinterpret_cast<std::uintptr_t>(&os) % 100000) + ".mdx";
+  static const std::string path = "/tmp/tabmend-mdx-fuzz-" + std::to_string(getpid()) + ".mdx";
   {
     auto file = os.OpenFile(path, tabmend::platform::OpenMode::kCreate, tabmend::platform::Share::kAll, nullptr);
     if (file == nullptr || !file->WriteAt(0, data, size)) return 0;

@@ -83,7 +83,10 @@ Value EvalOp(const ExprNode& node, const EvalContext& context) {
   Value b = Evaluate(*node.args[1], context);
   switch (node.op) {
     case ExprOp::kAdd:
-      if (a.type == ValueType::kChar) return Value::Char(a.text + b.text);
+      if (a.type == ValueType::kChar) {
+        a.text += b.text;
+        return a;
+      }
       if (a.type == ValueType::kDate) return Value::Date(a.day + static_cast<std::int32_t>(std::lround(Num(b))));
       if (b.type == ValueType::kDate) return Value::Date(b.day + static_cast<std::int32_t>(std::lround(Num(a))));
       return Value::Number(Num(a) + Num(b));
@@ -135,9 +138,11 @@ Value Evaluate(const ExprNode& node, const EvalContext& context) {
     case ExprNode::Kind::kOp:
       return EvalOp(node, context);
     case ExprNode::Kind::kCall: {
-      std::vector<Value> args;
-      args.reserve(node.args.size());
-      for (const auto& arg : node.args) args.push_back(Evaluate(*arg, context));
+      CallArgs args;
+      for (const auto& arg : node.args) {
+        if (args.count == args.values.size()) break;  // the parser allows no more
+        args.values[args.count++] = Evaluate(*arg, context);
+      }
       return node.function->eval(args, context);
     }
   }

@@ -21,7 +21,7 @@ int ConstInt(const ExprNode& call, std::size_t i, int fallback) {
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
-int ArgInt(const std::vector<Value>& args, std::size_t i, int fallback) {
+int ArgInt(const CallArgs& args, std::size_t i, int fallback) {
   if (i >= args.size()) return fallback;
   double d = args[i].number.ToDouble();
   if (!(d > -1e6 && d < 1e6)) return fallback;
@@ -67,55 +67,55 @@ int SubstrWidth(const ExprNode& call) {
 int StrWidth(const ExprNode& call) { return Clamp(ConstInt(call, 1, 10), 1, 255); }
 int IifWidth(const ExprNode& call) { return std::max(call.args[1]->width, call.args[2]->width); }
 
-Value FnStr(const std::vector<Value>& a, const EvalContext&) {
+Value FnStr(const CallArgs& a, const EvalContext&) {
   return Value::Char(FormatStr(a[0].number, Clamp(ArgInt(a, 1, 10), 1, 255),
                                Clamp(ArgInt(a, 2, 0), 0, 255)));
 }
-Value FnDtos(const std::vector<Value>& a, const EvalContext&) {
+Value FnDtos(const CallArgs& a, const EvalContext&) {
   return Value::Char(TextFromJulian(a[0].day));
 }
-Value FnDtoc(const std::vector<Value>& a, const EvalContext&) {
+Value FnDtoc(const CallArgs& a, const EvalContext&) {
   return Value::Char(DtocFromJulian(a[0].day));
 }
-Value FnCtod(const std::vector<Value>& a, const EvalContext&) {
+Value FnCtod(const CallArgs& a, const EvalContext&) {
   return Value::Date(JulianFromDtoc(a[0].text));
 }
-Value FnUpper(const std::vector<Value>& a, const EvalContext&) { return Value::Char(Upper(a[0].text)); }
-Value FnLower(const std::vector<Value>& a, const EvalContext&) { return Value::Char(Lower(a[0].text)); }
-Value FnTrim(const std::vector<Value>& a, const EvalContext&) { return Value::Char(RTrim(a[0].text)); }
-Value FnLTrim(const std::vector<Value>& a, const EvalContext&) { return Value::Char(LTrim(a[0].text)); }
-Value FnAllTrim(const std::vector<Value>& a, const EvalContext&) {
+Value FnUpper(const CallArgs& a, const EvalContext&) { return Value::Char(Upper(a[0].text)); }
+Value FnLower(const CallArgs& a, const EvalContext&) { return Value::Char(Lower(a[0].text)); }
+Value FnTrim(const CallArgs& a, const EvalContext&) { return Value::Char(RTrim(a[0].text)); }
+Value FnLTrim(const CallArgs& a, const EvalContext&) { return Value::Char(LTrim(a[0].text)); }
+Value FnAllTrim(const CallArgs& a, const EvalContext&) {
   return Value::Char(LTrim(RTrim(a[0].text)));
 }
-Value FnLeft(const std::vector<Value>& a, const EvalContext&) {
+Value FnLeft(const CallArgs& a, const EvalContext&) {
   int n = Clamp(ArgInt(a, 1, 0), 0, static_cast<int>(a[0].text.size()));
   return Value::Char(a[0].text.substr(0, static_cast<std::size_t>(n)));
 }
-Value FnRight(const std::vector<Value>& a, const EvalContext&) {
+Value FnRight(const CallArgs& a, const EvalContext&) {
   int size = static_cast<int>(a[0].text.size());
   int n = Clamp(ArgInt(a, 1, 0), 0, size);
   return Value::Char(a[0].text.substr(static_cast<std::size_t>(size - n)));
 }
-Value FnSubstr(const std::vector<Value>& a, const EvalContext&) {
+Value FnSubstr(const CallArgs& a, const EvalContext&) {
   int size = static_cast<int>(a[0].text.size());
   int start = Clamp(ArgInt(a, 1, 1), 1, size + 1);
   int n = Clamp(ArgInt(a, 2, size - start + 1), 0, size - start + 1);
   return Value::Char(a[0].text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
-Value FnVal(const std::vector<Value>& a, const EvalContext&) {
+Value FnVal(const CallArgs& a, const EvalContext&) {
   return Value::Number(ReadDecimalText(LTrim(a[0].text)));
 }
-Value FnIif(const std::vector<Value>& a, const EvalContext&) { return a[0].logical ? a[1] : a[2]; }
-Value FnDeleted(const std::vector<Value>&, const EvalContext& c) {
+Value FnIif(const CallArgs& a, const EvalContext&) { return a[0].logical ? a[1] : a[2]; }
+Value FnDeleted(const CallArgs&, const EvalContext& c) {
   return Value::Logical(!c.record.empty() && c.record[0] == '*');
 }
-Value FnRecno(const std::vector<Value>&, const EvalContext& c) {
+Value FnRecno(const CallArgs&, const EvalContext& c) {
   return Value::Number(static_cast<double>(c.recno));
 }
 
 // Year, month or day of a date; 0 for a blank date.
 template <int kPart>
-Value FnDatePart(const std::vector<Value>& a, const EvalContext&) {
+Value FnDatePart(const CallArgs& a, const EvalContext&) {
   std::string text = TextFromJulian(a[0].day);
   if (text[0] == ' ') return Value::Number(0.0);
   static constexpr int kStart[3] = {0, 4, 6};

@@ -2,12 +2,21 @@
 // result type, how wide a character result is, and how to compute it.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
 #include "xbase/expr_node.h"
 
 namespace tabmend::xbase {
+
+// The evaluated arguments of one call; no function takes more than three.
+struct CallArgs {
+  std::array<Value, 3> values;
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  const Value& operator[](std::size_t i) const { return values[i]; }
+};
 
 struct FunctionDef {
   std::string_view name;
@@ -18,7 +27,7 @@ struct FunctionDef {
   char result;
   // Width of a character result from the call's (already typed) arguments.
   int (*width)(const ExprNode& call);
-  Value (*eval)(const std::vector<Value>& args, const EvalContext& context);
+  Value (*eval)(const CallArgs& args, const EvalContext& context);
   // False when the call depends on the record even with constant arguments.
   bool pure = true;
 };

@@ -44,10 +44,11 @@ Tag* d4tag(Table* table, const std::string& name);
 int d4tagSelectP(Table* table, Tag* tag);
 
 // On the first record, in the selected tag, whose key begins with `key`
-// (numeric and date tags: whose key equals the converted text). 0 when
-// found; r4after when no key begins with it, and the table is then at end
-// of file; r4eof for an empty tag. The current record is written first, so
-// a seek finds the records appended before it. Deleted records are found.
+// (numeric and date tags: whose key equals the converted text; a text that
+// does not convert finds nothing). 0 when found; r4after when no key begins
+// with it, and the table is then at end of file; e4order when no tag is
+// selected. The current record is written first, so a seek finds the
+// records appended before it. Deleted records are found.
 int d4seek(Table* table, const std::string& key);
 // On the next record in tag order when its key still begins with `key`; 0
 // when found, r4after (at end of file) when not.

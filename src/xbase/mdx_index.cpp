@@ -110,7 +110,6 @@ std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& pa
                                          RecordSource* source, bool read_only, int* code,
                                          std::string* error, platform::Share share) {
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
-  index->os_ = &os;
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;
@@ -149,7 +148,6 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
     return nullptr;
   }
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
-  index->os_ = &os;
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;

@@ -92,7 +92,6 @@ class MdxIndex final : public RecordHook {
   bool Load(std::string* error, int* code);
   bool WriteHeaders(std::string* error);
 
-  platform::Os* os_ = nullptr;
   std::string path_;
   std::vector<FieldDesc> fields_;
   RecordSource* source_ = nullptr;

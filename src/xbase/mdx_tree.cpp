@@ -147,12 +147,18 @@ bool MdxTree::Seek(Cursor* cursor, std::string_view key, std::string* error) {
     if (!Shape(page, &count, &branch, error)) return false;
     block = cache_->Get(page, error);
     if (block == nullptr) return false;
-    std::uint32_t i = 0;
-    for (; i < count; ++i) {
+    // The first entry not before the key (binary search; keys are sorted).
+    const std::size_t cut = std::min<std::size_t>(key.size(), tag_->key_length);
+    std::uint32_t i = 0, hi = count;
+    while (i < hi) {
+      std::uint32_t mid = i + (hi - i) / 2;
       std::string_view entry =
-          std::string_view(*block).substr(12 + static_cast<std::size_t>(i) * tag_->item_length,
-                                          std::min<std::size_t>(key.size(), tag_->key_length));
-      if (Compare(entry, key) >= 0) break;
+          std::string_view(*block).substr(12 + static_cast<std::size_t>(mid) * tag_->item_length, cut);
+      if (Compare(entry, key) >= 0) {
+        hi = mid;
+      } else {
+        i = mid + 1;
+      }
     }
     cursor->path.push_back({page, i});
     if (!branch) {
@@ -336,7 +342,17 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
     *split = true;
     return Split(&node, separator, right_page, error);
   }
-  std::size_t i = 0;
+  // Skip the separators below the key by binary search, then decide
+  // among those equal to it.
+  std::size_t i = 0, hi = count;
+  while (i < hi) {
+    std::size_t mid = i + (hi - i) / 2;
+    if (Compare(key_at(mid), key) >= 0) {
+      hi = mid;
+    } else {
+      i = mid + 1;
+    }
+  }
   std::uint32_t child = 0;
   for (; i < count; ++i) {
     int c = Compare(key_at(i), key);

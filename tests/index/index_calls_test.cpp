@@ -265,5 +265,49 @@ TEST_F(IndexCalls, OpenFailsCleanlyOnBadIndexes) {
   EXPECT_EQ(d4close(t), 0);
 }
 
+TEST_F(IndexCalls, FileFaultsAnswerErrors) {
+  Index* index = nullptr;
+  Table* t = CreateClaims(&index);
+  ASSERT_TRUE(t && index);
+  for (long i = 1; i <= 2000; ++i) Append(t, i, "A", 1, "");
+  ASSERT_EQ(d4tagSelectP(t, d4tag(t, "BY_TYPE")), 0);
+  // Rebuilding needs to empty and rewrite the file.
+  os_.FailNth(testing::Op::kTruncate, 1);
+  EXPECT_EQ(d4reindex(t), e4index);
+  code4errorCode(engine_, 0);
+  ASSERT_EQ(d4reindex(t), 0) << Error();
+  os_.FailNth(testing::Op::kWrite, 1);
+  EXPECT_EQ(d4reindex(t), e4index);
+  code4errorCode(engine_, 0);
+  ASSERT_EQ(d4reindex(t), 0) << Error();
+  EXPECT_EQ(i4close(index), 0);
+
+  // Not writable: the index opens to be read, and a change it cannot follow
+  // is refused.
+  os_.FailNth(testing::Op::kOpenFile, 1);
+  index = i4open(t, Path("bsrecid.mdx"));
+  ASSERT_NE(index, nullptr) << Error();
+  EXPECT_TRUE(i4file(index)->read_only());
+  ASSERT_EQ(d4tagSelectP(t, i4tag(index, "BY_TYPE")), 0);
+  ASSERT_EQ(d4seek(t, ClaimKey(7)), 0);
+  ASSERT_EQ(d4appendBlank(t), 0);
+  EXPECT_EQ(d4writeLow(t, d4recNoLow(t), 0, 1), e4index);
+  code4errorCode(engine_, 0);
+  EXPECT_EQ(i4close(index), 0);
+  index = i4open(t, Path("bsrecid.mdx"));
+  ASSERT_NE(index, nullptr) << Error();
+  // A block that cannot be read stops the walk with an error, not a crash.
+  ASSERT_EQ(d4tagSelectP(t, i4tag(index, "BY_TYPE")), 0);
+  os_.FailNth(testing::Op::kRead, 3);
+  int rc = d4top(t);
+  for (int i = 0; rc == 0 && i < 5000; ++i) rc = d4skip(t, 1);
+  EXPECT_LT(rc, 0);
+  code4errorCode(engine_, 0);
+  // The refused record was still pending; it went in with the next move.
+  std::vector<long> walk = WalkRecnos(t);
+  EXPECT_EQ(walk.size(), 2001u);
+  EXPECT_EQ(d4close(t), 0);
+}
+
 }  // namespace
 }  // namespace tabmend::xbase
