@@ -1,5 +1,6 @@
 #include "host/entry_rules.h"
 
+#include "engine/update_structures.h"
 #include "maint/engine_charge_table.h"
 #include "maint/reindex_all.h"
 #include "maint/reindex_table.h"
@@ -7,22 +8,8 @@
 
 namespace tabmend::host {
 
-namespace {
-
-// Until an entry's own work exists it opens and closes the engine instance
-// and succeeds.
-bool EmptyWork(Call& call) {
-  if (!OpenEngine(call)) {
-    call.state.ErrorText = "Unable to create the table engine instance.";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 EntryRules UpdateDatabaseStructuresRules() {
-  return {EmptyWork, Outcome::kWorkAnswer, ""};
+  return {engine::UpdateDatabaseStructuresWork, Outcome::kWorkAnswer, ""};
 }
 
 EntryRules ReindexAllDatabaseFilesRules() {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/ini_file.h"
+#include "platform/pe_version.h"
 #include "platform/os.h"
 #include "platform/posix_paths.h"
 #include "platform/registry_file.h"
@@ -199,8 +200,14 @@ class PosixOs final : public Os {
     return true;
   }
 
-  bool GetFileVersion(const std::string& /*path*/, FileVersion* /*out*/) override {
-    return false;
+  bool GetFileVersion(const std::string& path, FileVersion* out) override {
+    std::unique_ptr<File> file = OpenFile(path, OpenMode::kRead, Share::kAll, nullptr);
+    if (!file) return false;
+    ReadExact read = [&file](std::uint64_t offset, void* buffer, std::size_t n) {
+      std::size_t got = 0;
+      return file->ReadAt(offset, buffer, n, &got) && got == n;
+    };
+    return ReadPeFileVersion(read, out);
   }
 
   std::string ShortPath(const std::string& path) override {

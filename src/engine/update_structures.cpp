@@ -1,0 +1,48 @@
+#include "engine/update_structures.h"
+
+#include "engine/applied_flags.h"
+#include "engine/catalogue_updates.h"
+#include "engine/exe_release.h"
+#include "engine/release_table.h"
+#include "engine/release_text.h"
+#include "engine/trim.h"
+#include "host/frame.h"
+#include "replace/engine_table_ops.h"
+
+namespace tabmend::engine {
+
+bool UpdateDatabaseStructuresWork(host::Call& call) {
+  replace::PreparedTables prepared;
+  std::string& error_text = call.state.ErrorText;
+
+  const char* text = call.params != nullptr ? call.params->VersionText : nullptr;
+  const std::string_view version = Trim(text != nullptr ? std::string_view(text) : "");
+  ReleaseNumber release;
+  const bool found = !version.empty()
+                         ? ParseReleaseText(version, &release)
+                         : ReadExeRelease(call.os, call.state.dirs.ServerDir + "QUILLON.EXE",
+                                          &release);
+  if (!found) {
+    error_text = kNoReleaseMessage;
+    return false;
+  }
+
+  if (!host::OpenEngine(call)) {
+    error_text = kNoEngineMessage;
+    return false;
+  }
+  error_text = "Invalid QUILLON.EXE version number [" + ReleaseToText(release) + "].";
+
+  const FirstUpdate first = FirstUpdateFor(release);
+  switch (first.kind) {
+    case FirstUpdate::kNothingToDo: return true;
+    case FirstUpdate::kUnlisted: return false;
+    case FirstUpdate::kStart: break;
+  }
+  replace::UpdateContext context{call, prepared, replace::EngineTableOps(call)};
+  const std::vector<UpdateEntry> updates = CatalogueUpdates(context);
+  AppliedFlags applied;
+  return RunUpdates(first.start, updates, applied, error_text);
+}
+
+}  // namespace tabmend::engine

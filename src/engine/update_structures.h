@@ -1,0 +1,21 @@
+// The work of the entry that brings the tables up to the installed release:
+// find the release, open the engine instance, look up the first update and
+// run the updates from it.
+#pragma once
+
+#include "host/call.h"
+
+namespace tabmend::engine {
+
+inline constexpr const char* kNoReleaseMessage =
+    "Unable to determine (or invalid) QUILLON.EXE version number.";
+inline constexpr const char* kNoEngineMessage = "Unable to create the table engine instance.";
+
+// The release comes from the host's version text when it is not blank after
+// trimming (the executable is then not read, even when the text is no
+// release), otherwise from the file version of ServerDir + "QUILLON.EXE".
+// True when the installation is current or every update run succeeded. The
+// frame closes the engine instance afterwards.
+bool UpdateDatabaseStructuresWork(host::Call& call);
+
+}  // namespace tabmend::engine

@@ -1,0 +1,12 @@
+// The table operations of the replacement templates as the engine carries
+// them out, over the call's engine instance.
+#pragma once
+
+#include "host/call.h"
+#include "replace/update_context.h"
+
+namespace tabmend::replace {
+
+TableOps EngineTableOps(host::Call& call);
+
+}  // namespace tabmend::replace

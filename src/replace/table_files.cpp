@@ -1,0 +1,72 @@
+#include "replace/table_files.h"
+
+#include "host/directories.h"
+
+namespace tabmend::replace {
+
+std::vector<std::string> TableFiles::Names() const {
+  std::vector<std::string> names{base + ".dbf"};
+  if (memo) names.push_back(base + ".dbt");
+  names.push_back(base + ".mdx");
+  return names;
+}
+
+bool PrepareTableFolder(platform::Os& os, PreparedTables& prepared, const TableFiles& table,
+                        const std::string& folder_in, bool keep_original) {
+  const std::string folder = host::AddTrailingBackslash(folder_in);
+  const std::vector<std::string> names = table.Names();
+  if (keep_original) {
+    const std::string original = folder + "original\\";
+    const std::string key = PreparedTables::Key(folder, table.base);
+    if (!prepared.Contains(key)) {
+      // A stale copy that stayed would be taken for this run's first backup
+      // by every later restore.
+      for (const std::string& name : names) {
+        if (os.Exists(original + name) && !os.DeleteFile(original + name)) return false;
+      }
+      prepared.Add(key);
+    } else if (!os.Exists(original + table.base + ".dbf")) {
+      if (!host::IsDirectory(os, original)) host::MakeDirectoryPath(os, original);
+      // The backup in the folder is the state from before the run; when it
+      // cannot be moved aside it must not be deleted either.
+      for (const std::string& name : names) {
+        if (os.Exists(folder + name) && !os.MoveFile(folder + name, original + name)) {
+          return false;
+        }
+      }
+    }
+  }
+  for (const std::string& name : names) {
+    if (os.Exists(folder + name)) os.DeleteFile(folder + name);
+  }
+  for (const std::string& name : names) {
+    if (os.Exists(folder + name)) return false;
+  }
+  return true;
+}
+
+bool CopyTableFiles(platform::Os& os, const TableFiles& table, const std::string& from_in,
+                    const std::string& to_in) {
+  const std::string from = host::AddTrailingBackslash(from_in);
+  const std::string to = host::AddTrailingBackslash(to_in);
+  for (const std::string& name : table.Names()) {
+    if (!os.CopyFile(from + name, to + name)) return false;
+  }
+  return true;
+}
+
+void RestoreTableFiles(platform::Os& os, const TableFiles& table, const std::string& backup_in,
+                       const std::string& live_in) {
+  const std::string backup = host::AddTrailingBackslash(backup_in);
+  const std::string live = host::AddTrailingBackslash(live_in);
+  const std::string original = backup + "original\\";
+  const bool have_original = os.Exists(original + table.base + ".dbf");
+  for (const std::string& name : table.Names()) {
+    // A move into "original\" cut short leaves the rest of that same backup
+    // in the folder, so a file missing there is taken from the folder.
+    const bool from_original = have_original && os.Exists(original + name);
+    os.CopyFile((from_original ? original : backup) + name, live + name);
+  }
+}
+
+}  // namespace tabmend::replace

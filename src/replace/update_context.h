@@ -1,0 +1,36 @@
+// What the replacement templates work with during one update run: the call
+// (seam, directories, error text, engine instance), the run's prepared
+// tables, and the two table operations they need from the engine side, kept
+// as hooks so that the templates can run over fakes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/call.h"
+#include "replace/need_test.h"
+#include "replace/prepared_tables.h"
+
+namespace tabmend::replace {
+
+// How a common-field copy ended. A fault is what the caller reports as an
+// unexpected exception (the field map overflowed).
+enum class CopyAnswer { kCopied, kFailed, kFault };
+
+struct TableOps {
+  // True when the table in `folder` (or the data directory, as the test
+  // says) still has the old structure. Never fails.
+  std::function<bool(const NeedTest& test, const std::string& folder)> needed;
+  // Carries the records of `from` + base into the empty table `to` + base.
+  std::function<CopyAnswer(const std::string& from, const std::string& to,
+                           const std::string& base)>
+      copy_fields;
+};
+
+struct UpdateContext {
+  host::Call& call;
+  PreparedTables& prepared;
+  TableOps ops;
+};
+
+}  // namespace tabmend::replace

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/catalogue.h"
+#include "engine/catalogue_updates.h"
+#include "engine/sequencer.h"
+#include "installation.h"
+#include "platform/posix_paths.h"
+#include "replace/single_table_update.h"
+
+namespace tabmend::replace {
+namespace {
+
+using testing::Installation;
+using testing::Op;
+using Files = std::map<std::string, std::string>;
+
+std::string ReadNative(const std::string& win) {
+  std::ifstream in(platform::NativePath(win), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const engine::CatalogueRow& Row(int number) {
+  for (const engine::CatalogueRow& row : engine::Catalogue()) {
+    if (row.number == number) return row;
+  }
+  throw std::logic_error("no such update");
+}
+
+// The single-table template over fake table operations: the test asks
+// `needed` and the field copy writes "<clone bytes>+<backup bytes>" into the
+// working .dbf, so that every file shows where it came from.
+struct Fixture {
+  Installation in;
+  bool needed = true;
+  CopyAnswer copy_answer = CopyAnswer::kCopied;
+  std::vector<std::string> copies;
+  UpdateContext context{in.call, in.prepared, {}};
+
+  Fixture() {
+    context.ops.needed = [this](const NeedTest&, const std::string& folder) {
+      EXPECT_EQ(folder, in.state.dirs.DataDir);
+      return needed;
+    };
+    context.ops.copy_fields = [this](const std::string& from, const std::string& to,
+                                     const std::string& base) {
+      copies.push_back(from + " -> " + to + " " + base);
+      if (copy_answer != CopyAnswer::kCopied) return copy_answer;
+      const std::string target = to + base + ".dbf";
+      std::string filled = ReadNative(target) + "+" + ReadNative(from + base + ".dbf");
+      std::ofstream(platform::NativePath(target), std::ios::binary) << filled;
+      return CopyAnswer::kCopied;
+    };
+  }
+
+  // The live "submit" table, its clone in updt0036 and updt0039, and the
+  // leftovers of an earlier run.
+  void Submit() {
+    in.Write("data/submit.dbf", "live dbf");
+    in.Write("data/submit.mdx", "live mdx");
+    for (const char* clone : {"updt0036", "updt0039"}) {
+      in.Write(std::string("server/update/clone/") + clone + "/submit.dbf",
+               std::string(clone) + " dbf");
+      in.Write(std::string("server/update/clone/") + clone + "/submit.mdx",
+               std::string(clone) + " mdx");
+    }
+    in.Write("install/update/submit.dbf", "stale work");
+    in.Write("install/update/backup/submit.dbf", "stale backup");
+    in.Write("install/update/backup/original/submit.dbf", "stale original");
+  }
+
+  bool Run(std::initializer_list<int> numbers, std::string* error = nullptr) {
+    std::vector<engine::UpdateEntry> entries;
+    for (int n : numbers) entries.push_back(engine::UpdateFor(Row(n), context));
+    bool ok = engine::RunUpdates(0, entries, flags, in.state.ErrorText);
+    if (error) *error = in.state.ErrorText;
+    return ok;
+  }
+
+  engine::AppliedFlags flags;
+};
+
+TEST(SingleTableUpdate, ReplacesTheLiveTable) {
+  Fixture f;
+  f.Submit();
+  EXPECT_TRUE(f.Run({92}));
+  EXPECT_TRUE(f.flags.IsSet(92));
+  EXPECT_EQ(f.in.state.ErrorText, "");
+  EXPECT_EQ(f.in.Snapshot("data"),
+            (Files{{"submit.dbf", "updt0036 dbf+live dbf"}, {"submit.mdx", "updt0036 mdx"}}));
+  EXPECT_EQ(f.in.Snapshot("install/update"),
+            (Files{{"backup/submit.dbf", "live dbf"}, {"backup/submit.mdx", "live mdx"}}))
+      << "the working copy is cleared and the stale original is gone";
+  ASSERT_EQ(f.copies.size(), 1u);
+  EXPECT_EQ(f.copies[0], f.in.state.dirs.BackupDir + " -> " + f.in.state.dirs.UpdateDir + " submit");
+}
+
+TEST(SingleTableUpdate, NotNeededTouchesNothing) {
+  Fixture f;
+  f.Submit();
+  f.needed = false;
+  const Files before = f.in.Snapshot("");
+  EXPECT_TRUE(f.Run({92}));
+  EXPECT_FALSE(f.flags.IsSet(92));
+  EXPECT_EQ(f.in.Snapshot(""), before);
+  EXPECT_TRUE(f.copies.empty());
+}
+
+TEST(SingleTableUpdate, FailuresBeforeTheFieldCopyLeaveTheFlagAndTheDataAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(Fixture&)> arrange;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"clone folder missing",
+       [](Fixture& f) { std::filesystem::remove_all(f.in.At("server/update/clone/updt0036")); },
+       "Update0092- Unable to copy clone table files."},
+      {"clone .mdx missing",
+       [](Fixture& f) { std::filesystem::remove(f.in.At("server/update/clone/updt0036/submit.mdx")); },
+       "Update0092- Unable to copy clone table files."},
+      {"live .mdx missing",
+       [](Fixture& f) { std::filesystem::remove(f.in.At("data/submit.mdx")); },
+       "Update0092- Unable to backup table files prior to update."},
+      {"field copy fails", [](Fixture& f) { f.copy_answer = CopyAnswer::kFailed; },
+       "Update0092- Unable to perform common field copy."},
+      {"field map overflows", [](Fixture& f) { f.copy_answer = CopyAnswer::kFault; },
+       "Update0092- Unexpected exception."},
+      {"test raises",
+       [](Fixture& f) {
+         f.context.ops.needed = [](const NeedTest&, const std::string&) -> bool {
+           throw std::runtime_error("engine fault");
+         };
+       },
+       "Update0092- Unexpected exception."},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.Submit();
+    c.arrange(f);
+    const Files data = f.in.Snapshot("data");
+    std::string error;
+    EXPECT_FALSE(f.Run({92}, &error)) << c.what;
+    EXPECT_EQ(error, c.message) << c.what;
+    EXPECT_FALSE(f.flags.IsSet(92)) << c.what;
+    EXPECT_EQ(f.in.Snapshot("data"), data) << c.what;
+  }
+}
+
+// After a run cut off between removing the live files and installing the
+// new ones, the backup is the table's only copy: the next run must not clear it.
+TEST(SingleTableUpdate, InterruptedRunKeepsTheOnlyCopy) {
+  Fixture f;
+  f.Submit();
+  std::filesystem::remove(f.in.At("install/update/backup/original/submit.dbf"));
+  f.in.Write("install/update/backup/submit.dbf", "only copy dbf");
+  f.in.Write("install/update/backup/submit.mdx", "only copy mdx");
+  f.in.Write("install/update/backup/original/submit.dbf", "first of that run");
+  std::filesystem::remove(f.in.At("data/submit.dbf"));
+  std::filesystem::remove(f.in.At("data/submit.mdx"));
+  const Files backup = f.in.Snapshot("install/update/backup");
+
+  std::string error;
+  EXPECT_FALSE(f.Run({92}, &error));
+  EXPECT_EQ(error, "Update0092- Unable to backup table files prior to update.");
+  EXPECT_FALSE(f.flags.IsSet(92));
+  EXPECT_EQ(f.in.Snapshot("install/update/backup"), backup);
+  EXPECT_TRUE(f.in.Snapshot("data").empty());
+}
+
+TEST(SingleTableUpdate, LocateCheckComesFirst) {
+  Fixture f;
+  f.in.Write("data/bcprov.dbf", "live");
+  f.in.Write("install/update/bcprov.dbf", "stale work");
+  const Files before = f.in.Snapshot("");
+  std::string error;
+  EXPECT_FALSE(f.Run({159}, &error));
+  EXPECT_EQ(error, "Update0159- Unable to locate table files in data directory.");
+  EXPECT_FALSE(f.flags.IsSet(159));
+  EXPECT_EQ(f.in.Snapshot(""), before);
+}
+
+// Two updates of one run on "submit", the second failing once the live
+// files are gone: both restores take the run's first backup.
+TEST(SingleTableUpdate, TwoUpdatesOnOneTableRollBackToBeforeTheRun) {
+  Fixture f;
+  f.Submit();
+  const Files data = f.in.Snapshot("data");
+  // Copies of 92: clone x2, backup x2, install x2; of 104: clone x2, backup
+  // x2, then the first install copy.
+  f.in.os.FailNth(Op::kCopyFile, 11);
+  std::string error;
+  EXPECT_FALSE(f.Run({92, 104}, &error));
+  EXPECT_EQ(error, "Update0104- Unable to copy updated files to data directory.");
+  EXPECT_TRUE(f.flags.IsSet(92));
+  EXPECT_TRUE(f.flags.IsSet(104));
+  EXPECT_EQ(f.in.Read("install/update/backup/original/submit.dbf"), "live dbf");
+  EXPECT_EQ(f.in.Read("install/update/backup/submit.dbf"), "updt0036 dbf+live dbf");
+  EXPECT_EQ(f.in.Snapshot("data"), data);
+}
+
+// A failed run leaves "original\" behind; the next run must not restore it.
+TEST(SingleTableUpdate, SecondRunAfterAFailedRun) {
+  Fixture f;
+  f.Submit();
+  f.in.os.FailNth(Op::kCopyFile, 11);
+  EXPECT_FALSE(f.Run({92, 104}));
+  ASSERT_TRUE(f.in.Has("install/update/backup/original/submit.dbf"));
+
+  // The table changes between the runs; then the next run fails in 104.
+  f.in.Write("data/submit.dbf", "edited dbf");
+  const Files data = f.in.Snapshot("data");
+  f.in.prepared = PreparedTables();
+  f.in.os.FailNth(Op::kCopyFile, 5);  // 104's first install copy
+  std::string error;
+  EXPECT_FALSE(f.Run({104}, &error));
+  EXPECT_EQ(error, "Update0104- Unable to copy updated files to data directory.");
+  EXPECT_FALSE(f.in.Has("install/update/backup/original/submit.dbf"));
+  EXPECT_EQ(f.in.Snapshot("data"), data);
+}
+
+// Every file operation of one update made to fail in turn, one per run. The
+// data directory ends as before, or fully updated when only the final
+// clean-up failed; the flag is set exactly for failures after the field copy.
+TEST(SingleTableUpdate, EachFileOperationFailingInTurn) {
+  Files before, after;
+  std::map<Op, int> counts;
+  const Op ops[] = {Op::kCopyFile, Op::kDeleteFile, Op::kMoveFile, Op::kCreateDirectory,
+                    Op::kGetAttributes};
+  {
+    Fixture f;
+    f.Submit();
+    before = f.in.Snapshot("data");
+    ASSERT_TRUE(f.Run({92, 104}));
+    after = f.in.Snapshot("data");
+    for (Op op : ops) counts[op] = f.in.os.Calls(op);
+  }
+  const std::set<std::string> before_flag = {
+      "Unable to delete files from previous update.", "Unable to copy clone table files.",
+      "Unable to delete previous table backup files.",
+      "Unable to backup table files prior to update.", "Unexpected exception."};
+  const std::set<std::string> after_flag = {"Unable to delete original table files.",
+                                            "Unable to copy updated files to data directory."};
+  int failures = 0;
+  for (Op op : ops) {
+    for (int n = 1; n <= counts[op]; ++n) {
+      Fixture f;
+      f.Submit();
+      f.in.os.FailNth(op, n);
+      std::string error;
+      const bool ok = f.Run({92, 104}, &error);
+      const std::string where = "op " + std::to_string(static_cast<int>(op)) + " call " +
+                                std::to_string(n) + ": " + error;
+      if (ok) {
+        EXPECT_EQ(f.in.Snapshot("data"), after) << where;
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(f.in.Snapshot("data"), before) << where;
+      ASSERT_GE(error.size(), 12u) << where;
+      const int number = std::stoi(error.substr(6, 4));
+      const std::string text = error.substr(12);
+      if (after_flag.count(text)) {
+        EXPECT_TRUE(f.flags.IsSet(number)) << where;
+      } else {
+        EXPECT_TRUE(before_flag.count(text)) << where;
+        EXPECT_FALSE(f.flags.IsSet(number)) << where;
+      }
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+}  // namespace tabmend::replace

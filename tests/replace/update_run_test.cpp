@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/catalogue.h"
+#include "engine/catalogue_updates.h"
+#include "host/entry_rules.h"
+#include "host/frame.h"
+#include "support/temp_dir.h"
+#include "support/test_os.h"
+#include "tables.h"
+#include "tools/installation_writer.h"
+#include "tools/version_exe.h"
+#include "xbase/table_calls.h"
+
+namespace tabmend {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The installer's parameter block with room for a few variables.
+struct HostBlock {
+  char names[8][32] = {};
+  char values[8][256] = {};
+  host::HostParams params{};
+  explicit HostBlock(const char* version) {
+    params.NameSize = 32;
+    params.ValueSize = 256;
+    params.VariableCount = 0;
+    params.VariableNames = &names[0][0];
+    params.VariableValues = &values[0][0];
+    params.VersionText = version;
+  }
+  std::string Error() const {
+    for (int i = 0; i < params.VariableCount; ++i) {
+      if (std::strcmp(names[i], "%TABMEND_ERR%") == 0 || std::strcmp(names[i], "TABMEND_ERR") == 0) {
+        return values[i];
+      }
+    }
+    return "";
+  }
+};
+
+Files Snapshot(const std::string& root) {
+  Files files;
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[std::filesystem::relative(e.path(), root).generic_string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// The names of the files that differ between two snapshots (missing on
+// either side or with other bytes), so that a failure stays readable.
+std::vector<std::string> Differences(const Files& actual, const Files& expected) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : actual) {
+    auto it = expected.find(name);
+    if (it == expected.end()) out.push_back("+" + name);
+    else if (it->second != bytes) out.push_back("~" + name);
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (!actual.count(name)) out.push_back("-" + name);
+  }
+  return out;
+}
+
+// A sample installation written by the generator, and calls of the entry
+// over it.
+struct UpdateRun : ::testing::Test {
+  testing::TempDir tmp;
+  testing::TestOs os;
+  host::ModuleState state;
+  tools::SchemaHistory history;
+
+  std::string Win(const std::string& relative) const { return tmp.win() + relative; }
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
+    for (const char* dir : {"server", "install", "data"}) std::filesystem::create_directories(tmp.at(dir));
+    os.SetDirectories(Win("server\\"), Win("install\\"), Win("data\\"));
+  }
+
+  void Install(int before) {
+    xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+    std::string error;
+    ASSERT_TRUE(tools::WriteCloneFolders(engine, history, Win("server\\"), &error)) << error;
+    ASSERT_TRUE(tools::WriteDataTables(engine, history, Win("data\\"), before, 3, &error)) << error;
+    xbase::code4initUndo(engine);
+  }
+
+  int Update(HostBlock& block) {
+    host::Call call{os, state, &block.params};
+    return host::RunEntry(call, host::UpdateDatabaseStructuresRules());
+  }
+
+  // The structure each table must have after a successful run from `start`:
+  // that of the clone of the last update this build ran on it.
+  // The last update from `start` on that this build runs on `table`; 0 for none.
+  static int LastBuilt(const std::string& table, int start) {
+    int last = 0;
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      if (row.number >= start && row.tables[0] == table && engine::IsBuilt(row)) last = row.number;
+    }
+    return last;
+  }
+
+  std::vector<std::string> Expected(const std::string& table, int start) {
+    const int last = LastBuilt(table, start);
+    tools::TableShape shape = last ? history.After(table, last) : history.Before(table, start);
+    std::vector<std::string> out;
+    for (const xbase::FieldSpec& f : shape.fields) {
+      int len = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
+      out.push_back(f.name + ":" + std::string(1, f.type) + ":" + std::to_string(len) + ":" +
+                    std::to_string(f.decimals));
+    }
+    return out;
+  }
+};
+
+TEST_F(UpdateRun, ReleaseTextsAndTheExecutable) {
+  Install(10000);
+  const Files data = Snapshot(tmp.at("data"));
+  const std::string no_release = "Unable to determine (or invalid) QUILLON.EXE version number.";
+#ifdef TABMEND_VERSION_EXES
+  std::filesystem::copy_file(std::string(TABMEND_VERSION_EXES) + "/v3500.exe",
+                             tmp.at("server/QUILLON.EXE"));
+  const bool have_exe = true;
+#else
+  const bool have_exe = false;
+#endif
+  const struct {
+    const char* version;
+    int result;
+    const char* error;
+  } cases[] = {
+      {nullptr, have_exe ? 0 : -1, have_exe ? "" : no_release.c_str()},
+      {"", have_exe ? 0 : -1, have_exe ? "" : no_release.c_str()},
+      {" \t ", have_exe ? 0 : -1, have_exe ? "" : no_release.c_str()},
+      {"3.5.0.0", 0, ""},
+      {" 3.4.0.0 ", 0, ""},
+      {"3.5.0.1", -1, "Invalid QUILLON.EXE version number [3.5.0.1]."},
+      {"2.59.0.100", -1, "Invalid QUILLON.EXE version number [2.59.0.100]."},
+      {"abc", -1, no_release.c_str()},
+      {"2.45.0", -1, no_release.c_str()},
+      {"2.45.0.70000", -1, no_release.c_str()},
+  };
+  for (const auto& c : cases) {
+    HostBlock block(c.version);
+    EXPECT_EQ(Update(block), c.result) << (c.version ? c.version : "null");
+    EXPECT_EQ(block.Error(), c.error) << (c.version ? c.version : "null");
+    if (c.result == 0) {
+      EXPECT_EQ(block.params.VariableCount, 0);
+    }
+    EXPECT_EQ(Differences(Snapshot(tmp.at("data")), data), std::vector<std::string>{})
+        << "no table touched";
+  }
+  std::filesystem::remove(tmp.at("server/QUILLON.EXE"));
+  HostBlock block(nullptr);
+  EXPECT_EQ(Update(block), -1);
+  EXPECT_EQ(block.Error(), no_release);
+}
+
+// With no release text, the file version of QUILLON.EXE decides.
+TEST_F(UpdateRun, ReleaseFromTheExecutable) {
+  Install(139);
+  tmp.WriteFile("server/QUILLON.EXE", tools::VersionOnlyExe({3, 5, 0, 1}));
+  HostBlock unlisted(nullptr);
+  EXPECT_EQ(Update(unlisted), -1);
+  EXPECT_EQ(unlisted.Error(), "Invalid QUILLON.EXE version number [3.5.0.1].");
+
+  tmp.WriteFile("server/QUILLON.EXE", tools::VersionOnlyExe({1, 83, 0, 200}));
+  HostBlock block("  ");
+  ASSERT_EQ(Update(block), 0) << block.Error();
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcprov")), Expected("bcprov", 139));
+  xbase::code4initUndo(engine);
+}
+
+// From each of these releases every built single-table update from its
+// start number on replaces its table, keeping the records; a second run
+// finds every table current and changes nothing.
+TEST_F(UpdateRun, AppliesEveryUpdateFromTheRelease) {
+  const struct {
+    const char* release;
+    int start;
+  } releases[] = {{"1.65.0.100", 91}, {"1.83.0.200", 139}, {"2.45.0.300", 201}, {"3.1.0.0", 203}};
+  for (const auto& r : releases) {
+    std::filesystem::remove_all(tmp.at("data"));
+    std::filesystem::remove_all(tmp.at("install"));
+    std::filesystem::remove_all(tmp.at("server"));
+    for (const char* dir : {"server", "install", "data"}) std::filesystem::create_directories(tmp.at(dir));
+    Install(r.start);
+    xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+    auto patients = testing::ReadTable(engine, Win("data\\patient"));
+    std::erase_if(patients, [](const auto& rec) { return rec.count("*") != 0; });
+    HostBlock block(r.release);
+    ASSERT_EQ(Update(block), 0) << r.release << ": " << block.Error();
+
+    for (const std::string& table : history.Tables()) {
+      EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, r.start))
+          << r.release << " " << table;
+      // A replaced table has left its deleted record behind.
+      EXPECT_EQ(testing::ReadTable(engine, Win("data\\" + table)).size(),
+                LastBuilt(table, r.start) ? 3u : 4u)
+          << r.release << " " << table;
+    }
+    // However wide PT_L_NAME became, every value came along.
+    auto updated = testing::ReadTable(engine, Win("data\\patient"));
+    std::erase_if(updated, [](const auto& rec) { return rec.count("*") != 0; });
+    ASSERT_EQ(updated.size(), patients.size());
+    for (std::size_t i = 0; i < updated.size(); ++i) {
+      for (const char* field : {"PT_L_NAME", "PT_NOTES", "PT_BALANCE", "PT_BIRTH"}) {
+        EXPECT_EQ(updated[i].at(field), patients[i].at(field)) << r.release << " " << field;
+      }
+    }
+    xbase::code4initUndo(engine);
+
+    const Files after = Snapshot(tmp.at("data"));
+    HostBlock again(r.release);
+    ASSERT_EQ(Update(again), 0) << again.Error();
+    EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{})
+        << r.release;
+  }
+}
+
+// Optional tables that an installation does not have are left out, not
+// reported: the run succeeds and they stay absent.
+TEST_F(UpdateRun, MissingOptionalTablesAreSkipped) {
+  Install(139);
+  for (const char* table : {"bcelgrq", "bselgrq", "careason", "remitrem"}) {
+    for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+      std::filesystem::remove(tmp.at(std::string("data/") + table + ext));
+    }
+  }
+  HostBlock block("1.83.0.200");
+  ASSERT_EQ(Update(block), 0) << block.Error();
+  EXPECT_FALSE(std::filesystem::exists(tmp.at("data/bcelgrq.dbf")));
+  EXPECT_FALSE(std::filesystem::exists(tmp.at("data/remitrem.dbf")));
+  EXPECT_TRUE(std::filesystem::exists(tmp.at("data/taxonomy.dbf")));
+}
+
+// A clone table without its index makes 0195 fail after many updates have
+// replaced their tables: the run puts every one of them back.
+TEST_F(UpdateRun, LaterFailureRollsBackTheWholeRun) {
+  Install(139);
+  std::filesystem::remove(tmp.at("server/update/clone/updt0068/bcelgrq.mdx"));
+  const Files before = Snapshot(tmp.at("data"));
+  HostBlock block("1.83.0.200");
+  EXPECT_EQ(Update(block), -1);
+  EXPECT_EQ(block.Error(), "Update0195- Unable to copy clone table files.");
+  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{});
+
+  // Mended, the next run goes through; the first run's "original\" copies
+  // do not come back.
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  std::string error;
+  ASSERT_TRUE(tools::WriteTable(engine, history.After("bcelgrq", 195),
+                                Win("server\\update\\clone\\updt0068\\bcelgrq"), 0, &error));
+  HostBlock second("1.83.0.200");
+  ASSERT_EQ(Update(second), 0) << second.Error();
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcelgrq")), Expected("bcelgrq", 139));
+  xbase::code4initUndo(engine);
+}
+
+// A run cut off after Update0203 removed the live bcpoc and before it put
+// the new one in: the backup is the only copy left, and the next run must
+// keep it where the README's recovery steps expect it.
+TEST_F(UpdateRun, InterruptedRunKeepsTheBackup) {
+  Install(203);
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+    std::filesystem::create_directories(tmp.at("install/update/backup"));
+    std::filesystem::rename(tmp.at(std::string("data/bcpoc") + ext),
+                            tmp.at(std::string("install/update/backup/bcpoc") + ext));
+  }
+  const Files backup = Snapshot(tmp.at("install/update/backup"));
+  HostBlock block("3.1.0.0");
+  EXPECT_EQ(Update(block), -1);
+  EXPECT_EQ(block.Error(), "Update0203- Unable to backup table files prior to update.");
+  EXPECT_EQ(Differences(Snapshot(tmp.at("install/update/backup")), backup),
+            std::vector<std::string>{});
+
+  // Put back by hand as the README says, the next run goes through.
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+    std::filesystem::copy_file(tmp.at(std::string("install/update/backup/bcpoc") + ext),
+                               tmp.at(std::string("data/bcpoc") + ext));
+  }
+  HostBlock again("3.1.0.0");
+  EXPECT_EQ(Update(again), 0) << again.Error();
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcpoc")), Expected("bcpoc", 203));
+  EXPECT_EQ(testing::ReadTable(engine, Win("data\\bcpoc")).size(), 3u);
+  xbase::code4initUndo(engine);
+}
+
+// Every file operation of Update0203 made to fail in turn, one per run.
+TEST_F(UpdateRun, EachFileOperationOfOneUpdateFailingInTurn) {
+  using testing::Op;
+  const Op ops[] = {Op::kOpenFile, Op::kRead,       Op::kWrite,      Op::kTruncate,
+                    Op::kCopyFile, Op::kDeleteFile, Op::kMoveFile,   Op::kCreateDirectory,
+                    Op::kGetAttributes};
+  Install(203);
+  const Files before = Snapshot(tmp.at("data"));
+  const Files install = Snapshot(tmp.at("install"));
+  std::map<Op, int> counts;
+  {
+    std::map<Op, int> start;
+    for (Op op : ops) start[op] = os.Calls(op);
+    HostBlock block("3.1.0.0");
+    ASSERT_EQ(Update(block), 0) << block.Error();
+    for (Op op : ops) counts[op] = os.Calls(op) - start[op];
+  }
+  const Files after = Snapshot(tmp.at("data"));
+  ASSERT_NE(after, before);
+
+  int failed = 0;
+  for (Op op : ops) {
+    for (int n = 1; n <= counts[op]; ++n) {
+      // Back to the installation as it was before the update.
+      std::filesystem::remove_all(tmp.at("data"));
+      std::filesystem::remove_all(tmp.at("install"));
+      for (const auto& [name, bytes] : before) tmp.WriteFile("data/" + name, bytes);
+      std::filesystem::create_directories(tmp.at("install"));
+      for (const auto& [name, bytes] : install) {
+        std::filesystem::create_directories(std::filesystem::path(tmp.at("install/" + name)).parent_path());
+        tmp.WriteFile("install/" + name, bytes);
+      }
+      os.FailNth(op, n);
+      HostBlock block("3.1.0.0");
+      const int result = Update(block);
+      os.FailNth(op, 0);
+      const std::string where = "op " + std::to_string(static_cast<int>(op)) + " call " +
+                                std::to_string(n) + ": " + block.Error();
+      if (result == 0) {
+        EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{}) << where;
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{}) << where;
+      EXPECT_EQ(block.Error().rfind("Update0203- ", 0) == 0 ||
+                    block.Error() == "Unable to locate (or create) critical directories.",
+                true)
+          << where;
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace
+}  // namespace tabmend
