@@ -41,6 +41,7 @@ fi
 
 step "Windows build and tests under Wine"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+  -DTABMEND_NATIVE_BUILD="$PWD/build/native" \
   -DCMAKE_BUILD_TYPE=Release $werror >/dev/null
 ninja -C build/windows
 ctest --test-dir build/windows --output-on-failure -j "$jobs"

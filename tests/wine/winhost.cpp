@@ -9,6 +9,11 @@
 //         --call ENTRY [--expect-result N] [--expect-err TEXT]
 //         [--expect-count N] [--expect-var NAME=VALUE] [--count N]
 //         [--expect-dir PATH] [--expect-untouched]
+//         [--place-exe FROM|TO|CHANGE] [--expect-version PATH=TEXT]
+// --place-exe copies an executable, changed as tests/fixtures/exe_versions.txt
+// describes; --expect-version reads a file version through the Windows API
+// (TEXT is major.minor.release.build or "none"). Without --call only the
+// version checks run.
 // "@W@" in any argument stands for the --work directory.
 #include <windows.h>
 
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "host/host_params.h"
+#include "tests/fixtures/exe_versions/exe_change.h"
 
 namespace {
 
@@ -52,6 +58,8 @@ struct Options {
   int initial_count = 0;
   bool untouched = false;
   std::vector<std::string> dirs;
+  std::vector<std::string> places;
+  std::vector<std::pair<std::string, std::string>> versions;
   std::vector<std::pair<std::string, std::string>> vars;
 };
 
@@ -80,6 +88,57 @@ void MakePath(const std::string& path) {
   for (std::size_t i = 3; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '\\') ::CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
   }
+}
+
+std::string ReadAll(const std::string& path, bool* ok) {
+  std::string bytes;
+  *ok = false;
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+  if (h == INVALID_HANDLE_VALUE) return bytes;
+  char buf[65536];
+  DWORD got = 0;
+  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+  ::CloseHandle(h);
+  *ok = true;
+  return bytes;
+}
+
+// FROM|TO|CHANGE
+bool PlaceExe(const std::string& spec) {
+  std::size_t a = spec.find('|'), b = spec.rfind('|');
+  if (a == std::string::npos || a == b) return false;
+  bool ok = false;
+  std::string bytes = ReadAll(spec.substr(0, a), &ok);
+  if (!ok || !tabmend::fixtures::ApplyExeChange(spec.substr(b + 1), bytes)) return false;
+  HANDLE h = ::CreateFileA(spec.substr(a + 1, b - a - 1).c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool done = bytes.empty() ||
+              (::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size());
+  ::CloseHandle(h);
+  return done;
+}
+
+// The file version as the installer's Windows sees it.
+std::string VersionOf(const std::string& path) {
+  DWORD ignored = 0;
+  DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return "none";
+  std::vector<char> data(size);
+  if (!::GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return "none";
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (!::VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &len) ||
+      info == nullptr || len < sizeof(VS_FIXEDFILEINFO)) {
+    return "none";
+  }
+  return std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionLS));
 }
 
 int Fail(const char* what) {
@@ -126,13 +185,31 @@ int main(int argc, char** argv) {
     else if (a == "--expect-count") { o.have_count = true; o.count = std::stoi(v); }
     else if (a == "--count") { o.have_initial_count = true; o.initial_count = std::stoi(v); }
     else if (a == "--expect-dir") o.dirs.push_back(v);
+    else if (a == "--place-exe") o.places.push_back(v);
+    else if (a == "--expect-version") {
+      if (!Split(v, &n, &t)) return Fail("--expect-version needs PATH=TEXT");
+      o.versions.push_back({n, t});
+    }
     else if (a == "--expect-var") {
       if (!Split(v, &n, &t)) return Fail("--expect-var needs NAME=VALUE");
       o.vars.push_back({n, t});
     } else return Fail(("unknown argument " + a).c_str());
   }
-  if (o.call.empty()) return Fail("no --call ENTRY");
   for (const std::string& d : o.mkdirs) MakePath(d);
+  for (const std::string& p : o.places) {
+    if (!PlaceExe(p)) return Fail(("cannot place " + p).c_str());
+  }
+  int version_failures = 0;
+  for (const auto& [path, want] : o.versions) {
+    std::string got = VersionOf(path);
+    std::printf("version %s=%s\n", path.c_str(), got.c_str());
+    if (got != want) {
+      std::printf("MISMATCH: version of %s is %s, expected %s\n", path.c_str(), got.c_str(),
+                  want.c_str());
+      ++version_failures;
+    }
+  }
+  if (o.call.empty()) return version_failures == 0 ? 0 : 1;
 
   HMODULE dll = ::LoadLibraryA(o.dll.c_str());
   if (dll == nullptr) return Fail("LoadLibrary failed");
@@ -189,7 +266,7 @@ int main(int argc, char** argv) {
   std::int32_t after_count;
   std::memcpy(&after_count, block + 20, 4);
   std::printf("result=%d\ncount=%d\n", result, after_count);
-  int failures = 0;
+  int failures = version_failures;
   if (std::memcmp(block, before, 20) != 0 || std::memcmp(block + 24, before + 24, sizeof block - 24) != 0) {
     std::printf("MISMATCH: the entry changed the parameter block beyond VariableCount\n");
     ++failures;
