@@ -461,7 +461,10 @@ void SharingGroup(const std::string& work) {
     f4assign(d4field(t, "NAME"), name);
     f4memoAssign(d4field(t, "NOTES"), std::string("memo of ") + name);
   }
-  Check(d4unlock(t) == 0, "first opener's records written", first.Error());
+  Index* index = i4create(t, "", {{"NAME", "NAME", "", false, false}});
+  Check(index != nullptr && d4unlock(t) == 0, "first opener's records and index written",
+        first.Error());
+  const std::string dbf_before = ReadBytes(dbf), dbt_before = ReadBytes(work + "shared.dbt");
 
   // Another instance in access mode 1, as a second copy of the library
   // would open it: it reads, but the first opener denies it writing.
@@ -471,25 +474,46 @@ void SharingGroup(const std::string& work) {
     if (Check(other != nullptr, "second opener in mode 1 opens", second.Error())) {
       Check(NameOf(other, 2) == "two   " && f4memoStr(d4field(other, "NOTES")) == "memo of two",
             "second opener reads record and memo");
-      if (kShareModes) {
-        f4assign(d4field(other, "NAME"), "TWO");
-        const int wrote = d4writeLow(other, 2, 0, 1);
-        Check(wrote < 0, "second opener cannot write a record", "answer " + std::to_string(wrote));
-        code4errorCode(second.get(), 0);
-        const int appended = d4appendBlank(other) == 0 ? d4writeLow(other, d4recNoLow(other), 0, 1) : -1;
-        Check(appended < 0, "second opener cannot append", "answer " + std::to_string(appended));
-        const int memo = f4memoAssign(d4field(other, "NOTES"), "changed");
-        Check(memo < 0, "second opener cannot write a memo", "answer " + std::to_string(memo));
-      } else {
-        std::printf("skip %s/second opener cannot write: POSIX has no share modes\n",
-                    current_group.c_str());
+      Index* other_index = i4open(other, work + "shared.mdx");
+      if (Check(other_index != nullptr, "second opener opens the index", second.Error())) {
+        d4tagSelectP(other, i4tag(other_index, "NAME"));
+        Check(d4seek(other, "thr") == 0 && d4recNoLow(other) == 3, "second opener seeks");
+        d4tagSelectP(other, nullptr);
+        i4close(other_index);
       }
       d4close(other);
     }
   }
-  Check(NameOf(t, 2) == "two   " && d4recCount(t) == 3 &&
-            f4memoStr(d4field(t, "NOTES")) == "memo of two",
-        "first opener's data unchanged");
+  // Each attempt by a fresh second opener: writes may be buffered, so the
+  // refusal may come as late as d4unlock.
+  using Attempt = int (*)(Table*);
+  const std::pair<const char*, Attempt> kWrites[] = {
+      {"record", [](Table* o) {
+         return d4go(o, 2) == 0 && f4assign(d4field(o, "NAME"), "TWO") == 0 ? d4writeLow(o, 2, 0, 1) : 1;
+       }},
+      {"new record", [](Table* o) {
+         return d4appendBlank(o) == 0 ? d4writeLow(o, d4recNoLow(o), 0, 1) : 1;
+       }},
+      {"memo", [](Table* o) { return d4go(o, 2) == 0 ? f4memoAssign(d4field(o, "NOTES"), "changed") : 1; }},
+  };
+  for (const auto& [what, attempt] : kWrites) {
+    if (!kShareModes) {
+      std::printf("skip %s/second opener cannot write a %s: POSIX has no share modes\n",
+                  current_group.c_str(), what);
+      continue;
+    }
+    Engine4 second;
+    Table* other = d4open(second.get(), dbf);
+    if (other == nullptr) continue;
+    const int wrote = attempt(other);
+    const int unlocked = d4unlock(other);
+    Check((wrote < 0 || unlocked < 0) && wrote != 1,
+          std::string("second opener cannot write a ") + what,
+          "answers " + std::to_string(wrote) + ", " + std::to_string(unlocked) + ": " + second.Error());
+    d4close(other);
+  }
+  Check(ReadBytes(dbf) == dbf_before && ReadBytes(work + "shared.dbt") == dbt_before,
+        "files unchanged by the second opener");
 
   // Record locks between two openers of the same file in one process. The
   // second is shared (mode 0), as in the engine's own tests.
@@ -510,7 +534,10 @@ void SharingGroup(const std::string& work) {
   Check(d4recCount(t) == 2, "pack removed the deleted record");
   Check(d4lockInternal(other, 2, 1, 1) == 0, "pack released the first's locks", shared.Error());
   d4close(other);
-  Check(d4close(t) == 0, "close", first.Error());
+  d4tagSelectP(t, i4tag(index, "NAME"));
+  Check(d4seek(t, "two") == 0 && d4recNoLow(t) == 2 && d4seek(t, "three") == r4after,
+        "index follows the pack");
+  Check(i4close(index) == 0 && d4close(t) == 0, "close", first.Error());
 }
 
 // --- Path spellings ----------------------------------------------------------
@@ -592,7 +619,8 @@ void DamagedGroup(const std::string& work) {
     Index* index = i4create(t, "", {{"NAME", "NAME", "", false, false}});
     for (int i = 0; i < 50; ++i) {
       d4appendBlank(t);
-      f4assign(d4field(t, "NAME"), "n" + std::to_string(i));
+      std::string name = std::to_string(i);  // not "n" + ...: GCC 12 warns falsely on it
+      f4assign(d4field(t, "NAME"), name.insert(0, 1, 'n'));
       f4memoAssign(d4field(t, "NOTES"), Pattern(700, static_cast<unsigned>(i)));
     }
     Check(index != nullptr && d4unlock(t) == 0 && i4close(index) == 0 && d4close(t) == 0,
