@@ -241,6 +241,19 @@ void TableGroup(const std::string& work) {
     CheckRows(t, swapped, "memos replaced");
     Check(d4close(t) == 0, "last close", e.Error());
   }
+  // Closed means no handle is left: Windows refuses to move or delete an
+  // open file. code4initUndo closes what its tables still hold.
+  platform::Os& os = platform::SystemOs();
+  Check(os.MoveFile(dbf, work + "moved.dbf") && os.MoveFile(work + "every.dbt", work + "moved.dbt"),
+        "closed table's files move");
+  {
+    Engine4 e;
+    Table* t = d4open(e.get(), work + "moved.dbf");
+    Check(t != nullptr && d4go(t, 5) == 0 && f4memoStr(d4field(t, "NOTES")) == Pattern(swapped[4], 4),
+          "moved table opens", e.Error());
+  }
+  Check(os.DeleteFile(work + "moved.dbf") && os.DeleteFile(work + "moved.dbt"),
+        "table left open is closed by code4initUndo");
 }
 
 // --- Indexes -----------------------------------------------------------------
@@ -496,21 +509,31 @@ void SharingGroup(const std::string& work) {
        }},
       {"memo", [](Table* o) { return d4go(o, 2) == 0 ? f4memoAssign(d4field(o, "NOTES"), "changed") : 1; }},
   };
-  for (const auto& [what, attempt] : kWrites) {
-    if (!kShareModes) {
-      std::printf("skip %s/second opener cannot write a %s: POSIX has no share modes\n",
-                  current_group.c_str(), what);
-      continue;
+  for (int mode : {1, 0}) {
+    for (const auto& [what, attempt] : kWrites) {
+      const std::string name =
+          "second opener in mode " + std::to_string(mode) + " cannot write a " + what;
+      if (!kShareModes) {
+        std::printf("skip %s/%s: POSIX has no share modes\n", current_group.c_str(), name.c_str());
+        continue;
+      }
+      Engine4 second(mode);
+      Table* other = d4open(second.get(), dbf);
+      if (!Check(other != nullptr, name + ": opens", second.Error())) continue;
+      const int wrote = attempt(other);
+      const int unlocked = d4unlock(other);
+      Check((wrote < 0 || unlocked < 0) && wrote != 1, name,
+            "answers " + std::to_string(wrote) + ", " + std::to_string(unlocked) + ": " + second.Error());
+      d4close(other);
     }
-    Engine4 second;
-    Table* other = d4open(second.get(), dbf);
-    if (other == nullptr) continue;
-    const int wrote = attempt(other);
-    const int unlocked = d4unlock(other);
-    Check((wrote < 0 || unlocked < 0) && wrote != 1,
-          std::string("second opener cannot write a ") + what,
-          "answers " + std::to_string(wrote) + ", " + std::to_string(unlocked) + ": " + second.Error());
-    d4close(other);
+  }
+  if (kShareModes) {
+    Engine4 exclusive(2);
+    Check(d4open(exclusive.get(), dbf) == nullptr && exclusive.get()->error_code == e4open,
+          "opener in mode 2 is refused", exclusive.Error());
+  } else {
+    std::printf("skip %s/opener in mode 2 is refused: POSIX has no share modes\n",
+                current_group.c_str());
   }
   Check(ReadBytes(dbf) == dbf_before && ReadBytes(work + "shared.dbt") == dbt_before,
         "files unchanged by the second opener");
@@ -538,6 +561,52 @@ void SharingGroup(const std::string& work) {
   Check(d4seek(t, "two") == 0 && d4recNoLow(t) == 2 && d4seek(t, "three") == r4after,
         "index follows the pack");
   Check(i4close(index) == 0 && d4close(t) == 0, "close", first.Error());
+}
+
+// Two openers in mode 0 in one process, as two programs sharing a table:
+// each writes under the dBASE lock bytes and sees what the other wrote.
+void SharedWritersGroup(const std::string& work) {
+  const std::string dbf = work + "both.dbf";
+  Engine4 a(0), b(0);
+  Table* t = d4create(a.get(), dbf, {{"NAME", 'C', 6, 0}, {"NOTES", 'M', 10, 0}});
+  if (!Check(t != nullptr, "create", a.Error())) return;
+  Check(d4close(t) == 0, "created table closed", a.Error());
+  t = d4open(a.get(), dbf);
+  Table* u = d4open(b.get(), dbf);
+  if (!Check(t != nullptr && u != nullptr, "both open", a.Error() + b.Error())) return;
+  // Appends alternate; each memo goes in after the other grew the memo file.
+  bool appended = true;
+  for (int i = 0; i < 6 && appended; ++i) {
+    Table* w = i % 2 ? u : t;
+    const std::string name = std::string(i % 2 ? "b" : "a") + std::to_string(i);
+    appended = d4appendBlank(w) == 0 && f4assign(d4field(w, "NAME"), name) == 0 &&
+               f4memoAssign(d4field(w, "NOTES"), Pattern(600 + 300 * static_cast<std::size_t>(i),
+                                                         static_cast<unsigned>(i))) == 0 &&
+               d4unlock(w) == 0;
+    Check(appended && d4recNoLow(w) == i + 1, "append " + std::to_string(i + 1) + " numbered after the other's",
+          std::to_string(d4recNoLow(w)) + " " + a.Error() + b.Error());
+  }
+  for (Table* r : {t, u}) {
+    std::string names;
+    bool memos = true;
+    for (int rc = d4top(r); rc == 0; rc = d4skip(r, 1)) {
+      names += f4str(d4field(r, "NAME")) + "|";
+      const long i = d4recNoLow(r) - 1;
+      memos = memos && f4memoStr(d4field(r, "NOTES")) ==
+                           Pattern(600 + 300 * static_cast<std::size_t>(i), static_cast<unsigned>(i));
+    }
+    const std::string who = r == t ? "first" : "second";
+    Check(names == "a0    |b1    |a2    |b3    |a4    |b5    |", who + " sees every record", names);
+    Check(memos, who + " reads every memo intact");
+  }
+  // A change made under a record lock is seen by the other once it locks.
+  Check(d4go(t, 2) == 0 && d4lockInternal(t, 2, 1, 1) == 0 && f4assign(d4field(t, "NAME"), "B1") == 0,
+        "first changes record 2 under its lock", a.Error());
+  Check(d4go(u, 2) == 0 && d4lockInternal(u, 2, 1, 1) == r4locked, "second is refused record 2");
+  Check(d4unlock(t) == 0, "first writes and unlocks", a.Error());
+  Check(d4lockInternal(u, 2, 1, 1) == 0 && f4str(d4field(u, "NAME")) == "B1    ",
+        "second sees the change once it holds the lock", f4str(d4field(u, "NAME")));
+  Check(d4unlock(u) == 0 && d4close(u) == 0 && d4close(t) == 0, "close", a.Error() + b.Error());
 }
 
 // --- Path spellings ----------------------------------------------------------
@@ -592,6 +661,20 @@ void PathsGroup(const std::string& work) {
       i4close(index);
     }
     Check(d4close(t) == 0, what + ": close", e.Error());
+  }
+  {
+    Engine4 e;
+    Table* t = d4open(e.get(), work + "DATA\\BCCLAIM.DBF");
+    Index* index = t ? i4create(t, "", {{"CLM_DESC", "STR(C_CLAIM,10)", "", false, true}}) : nullptr;
+    Check(index != nullptr && i4tag(index, "CLM_DESC") != nullptr, "production index made again upper case",
+          e.Error());
+    code4errorCode(e.get(), 0);
+    Check(i4tag(index, "CLM_ALL") == nullptr, "the old tags are gone");
+    code4errorCode(e.get(), 0);
+    d4tagSelectP(t, i4tag(index, "CLM_DESC"));
+    Check(d4top(t) == 0 && d4recNoLow(t) == 1, "descending tag walks from the highest claim");
+    i4close(index);
+    d4close(t);
   }
   std::vector<platform::DirEntry> entries;
   os.ListDirectory(work + "Data", &entries);
@@ -687,6 +770,34 @@ void DamagedGroup(const std::string& work) {
     }
   }
 
+  // A memo file whose header is garbage or missing: the table does not open.
+  {
+    std::string bad_block = dbt;
+    bad_block[20] = 4;  // block size 4
+    bad_block[21] = 0;
+    const BadTable kBadMemos[] = {
+        {"empty .dbt", ""},
+        {".dbt with a block size of 4", bad_block},
+    };
+    n = 0;
+    for (const BadTable& c : kBadMemos) {
+      const std::string base = work + "badmemo" + std::to_string(++n);
+      WriteBytes(base + ".dbf", dbf);
+      WriteBytes(base + ".dbt", c.dbf);
+      Engine4 e;
+      Table* t = d4open(e.get(), base + ".dbf");
+      const int code = e.get()->error_code;
+      const std::string text = e.Error();
+      Check(t == nullptr && code == e4memo && text.find("badmemo") != std::string::npos,
+            std::string(c.what) + " refused", std::to_string(code) + " " + text);
+      if (t != nullptr) d4close(t);
+    }
+    Engine4 e;
+    WriteBytes(work + "nomemo.dbf", dbf);
+    Check(d4open(e.get(), work + "nomemo.dbf") == nullptr && e.get()->error_code == e4memo,
+          "missing .dbt refused", e.Error());
+  }
+
   // Indexes that must not open; the table stays usable.
   std::string bad_root = mdx;
   if (bad_root.size() > 600) bad_root.replace(512, 64, garbage.substr(0, 64));
@@ -717,8 +828,8 @@ void DamagedGroup(const std::string& work) {
 
 using Group = void (*)(const std::string& work);
 const std::map<std::string, Group> kGroups = {
-    {"table", TableGroup},     {"index", IndexGroup},     {"sharing", SharingGroup},
-    {"paths", PathsGroup},     {"damaged", DamagedGroup},
+    {"table", TableGroup},      {"index", IndexGroup},  {"sharing", SharingGroup},
+    {"shared", SharedWritersGroup}, {"paths", PathsGroup}, {"damaged", DamagedGroup},
 };
 
 }  // namespace
