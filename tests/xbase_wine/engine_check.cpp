@@ -685,6 +685,28 @@ void PathsGroup(const std::string& work) {
   for (const std::string& n : names) listing += n + " ";
   Check(names == std::vector<std::string>{"bcclaim.dbf", "bcclaim.dbt", "bcclaim.mdx"},
         "no file made under another spelling", listing);
+
+  // A claim archive folder with a long name, reached through its short form
+  // too: the memo and index names follow the spelling of the .dbf path.
+  const std::string archive = work + "Data\\Claims Archive 2019\\";
+  if (Check(os.CreateDirectory(archive) && os.CopyFile(work + "Data\\bcclaim.dbf", archive + "bcclaim.dbf") &&
+                os.CopyFile(work + "Data\\bcclaim.dbt", archive + "bcclaim.dbt") &&
+                os.CopyFile(work + "Data\\bcclaim.mdx", archive + "bcclaim.mdx"),
+            "archive folder with a long name made")) {
+    const std::string short_dbf = os.ShortPath(archive + "bcclaim.dbf");
+    std::printf("     short form: %s\n", short_dbf.c_str());
+    for (const std::string& path : {archive + "BCCLAIM.DBF", short_dbf}) {
+      Engine4 e;
+      Table* t = d4open(e.get(), path);
+      Index* index = t ? i4open(t, path.substr(0, path.size() - 3) + "mdx") : nullptr;
+      Check(index != nullptr && d4tagSelectP(t, i4tag(index, "CLM_DESC")) == 0 && d4top(t) == 0 &&
+                f4memoStr(d4field(t, "C_NOTE")) == "claim 4711",
+            "archive table through " + path.substr(work.size()), e.Error());
+      if (index != nullptr) i4close(index);
+      if (t != nullptr) d4close(t);
+    }
+  }
+
   Engine4 e;
   Check(d4open(e.get(), work + "DATA\\BCCLAIM2.DBF") == nullptr &&
             e.get()->error_code == e4open && !e.Error().empty(),
