@@ -857,7 +857,7 @@ const std::map<std::string, Group> kGroups = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  if (argc < 3 || argv[1][0] == '\0') {
     std::fprintf(stderr, "usage: engine_check WORK_FOLDER GROUP...\ngroups:");
     for (const auto& [name, group] : kGroups) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
