@@ -2,6 +2,7 @@
 
 #include "xbase/key_run.h"
 #include "xbase/mdx_writer.h"
+#include "xbase/open_to_read.h"
 
 namespace tabmend::xbase {
 
@@ -118,7 +119,7 @@ std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& pa
   if (!read_only) index->file_ = os.OpenFile(path, platform::OpenMode::kReadWrite, share, &why);
   if (index->file_ == nullptr) {
     index->read_only_ = true;
-    index->file_ = os.OpenFile(path, platform::OpenMode::kRead, share, &why);
+    index->file_ = OpenToRead(os, path, share, &why);
   }
   if (index->file_ == nullptr) {
     *code = e4index;

@@ -8,6 +8,7 @@
 #include "xbase/dbf_locks.h"
 #include "xbase/errors.h"
 #include "xbase/number_text.h"
+#include "xbase/open_to_read.h"
 
 namespace tabmend::xbase {
 
@@ -108,7 +109,7 @@ bool Table::LoadHeader() {
   if (file == nullptr) {
     // A read-only file can still be read.
     std::string why_ro;
-    file = os.OpenFile(path_, platform::OpenMode::kRead, share, &why_ro);
+    file = OpenToRead(os, path_, share, &why_ro);
     if (file == nullptr) {
       Fail(e4open, LastError(path_, why));
       return false;
@@ -164,7 +165,7 @@ bool Table::LoadHeader() {
   if (has_memo) {
     memo_path_ = MemoPathFor(path_);
     std::unique_ptr<platform::File> mf = os.OpenFile(memo_path_, platform::OpenMode::kReadWrite, share, &why);
-    if (mf == nullptr) mf = os.OpenFile(memo_path_, platform::OpenMode::kRead, share, &why);
+    if (mf == nullptr) mf = OpenToRead(os, memo_path_, share, &why);
     if (mf == nullptr) {
       Fail(e4memo, LastError(memo_path_, why));
       return false;
