@@ -162,9 +162,12 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
 
 int i4close(Index* index) {
   if (index == nullptr) return e4param;
+  // A changed record still pending would reach the table at its close, but
+  // never this index: write it while the index still follows the table.
+  int written = index->table() != nullptr ? index->table()->WriteCurrent() : r4success;
   int rc = index->Close();
   delete index;
-  return rc;
+  return written != r4success ? written : rc;
 }
 
 MdxIndex* i4file(Index* index) { return index == nullptr ? nullptr : index->mdx(); }

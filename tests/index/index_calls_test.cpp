@@ -83,6 +83,39 @@ class IndexCalls : public ::testing::Test {
   Engine* engine_ = nullptr;
 };
 
+// The order callers close in: the index first, then the table. A record
+// appended or changed just before must still be in the index.
+TEST_F(IndexCalls, ClosingTheIndexFirstKeepsThePendingRecord) {
+  Index* index = nullptr;
+  Table* t = CreateClaims(&index);
+  Append(t, 4711, "0B", 1, "first");
+  ASSERT_EQ(d4writeLow(t, d4recNoLow(t), 0, 1), 0);
+  Append(t, 4712, "0B", 1, "appended last");
+  ASSERT_EQ(i4close(index), 0) << Error();
+  ASSERT_EQ(d4close(t), 0) << Error();
+
+  t = d4open(engine_, Path("bsrecid.dbf"));
+  ASSERT_NE(t, nullptr) << Error();
+  index = i4open(t, Path("bsrecid.mdx"));
+  ASSERT_NE(index, nullptr) << Error();
+  ASSERT_EQ(d4tagSelectP(t, d4tag(t, "BY_TYPE")), 0);
+  ASSERT_EQ(d4seek(t, ClaimKey(4712) + "0B"), 0);
+  EXPECT_EQ(f4str(d4field(t, "ID_ID")).substr(0, 13), "appended last");
+
+  // A key changed just before the index is closed.
+  ASSERT_EQ(f4assignInt(d4field(t, "ID_CLAIM"), 4800), 0);
+  ASSERT_EQ(i4close(index), 0) << Error();
+  ASSERT_EQ(d4close(t), 0) << Error();
+  t = d4open(engine_, Path("bsrecid.dbf"));
+  index = i4open(t, Path("bsrecid.mdx"));
+  ASSERT_NE(index, nullptr) << Error();
+  ASSERT_EQ(d4tagSelectP(t, d4tag(t, "ID_CLAIM")), 0);
+  EXPECT_EQ(d4seek(t, ClaimKey(4800)), 0);
+  EXPECT_NE(d4seek(t, ClaimKey(4712)), 0);
+  i4close(index);
+  d4close(t);
+}
+
 TEST_F(IndexCalls, SeeksFindRecordsAppendedInTheSameOperation) {
   Index* index = nullptr;
   Table* t = CreateClaims(&index);
@@ -293,7 +326,9 @@ TEST_F(IndexCalls, FileFaultsAnswerErrors) {
   ASSERT_EQ(d4appendBlank(t), 0);
   EXPECT_EQ(d4writeLow(t, d4recNoLow(t), 0, 1), e4index);
   code4errorCode(engine_, 0);
-  EXPECT_EQ(i4close(index), 0);
+  // Closing tries the pending record once more and says that it failed.
+  EXPECT_EQ(i4close(index), e4index);
+  code4errorCode(engine_, 0);
   index = i4open(t, Path("bsrecid.mdx"));
   ASSERT_NE(index, nullptr) << Error();
   // A block that cannot be read stops the walk with an error, not a crash.
