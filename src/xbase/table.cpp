@@ -114,6 +114,7 @@ bool Table::LoadHeader() {
       Fail(e4open, LastError(path_, why));
       return false;
     }
+    read_only_ = why.empty() ? "not writable" : why;
   }
   // Shared access: others may write, so nothing is cached.
   const bool cached = engine_.access_mode != 0;
@@ -165,7 +166,10 @@ bool Table::LoadHeader() {
   if (has_memo) {
     memo_path_ = MemoPathFor(path_);
     std::unique_ptr<platform::File> mf = os.OpenFile(memo_path_, platform::OpenMode::kReadWrite, share, &why);
-    if (mf == nullptr) mf = OpenToRead(os, memo_path_, share, &why);
+    if (mf == nullptr) {
+      memo_read_only_ = why.empty() ? "not writable" : why;
+      mf = OpenToRead(os, memo_path_, share, &why);
+    }
     if (mf == nullptr) {
       Fail(e4memo, LastError(memo_path_, why));
       return false;
@@ -470,6 +474,9 @@ void Table::UnlockAppend(std::uint32_t recno) {
 
 int Table::WriteCurrent() {
   if (!on_record_ || !changed_) return r4success;
+  if (!read_only_.empty()) {
+    return Fail(e4write, path_ + ": the table is open only for reading (" + read_only_ + ")");
+  }
   const std::uint64_t R = header_.record_length;
   if (appended_) {
     // Shared access: others may append too, so the count is read again
@@ -583,6 +590,9 @@ int Table::ReadMemo(const Field& f, std::string* text) {
 int Table::WriteMemo(const Field& f, const std::string& text) {
   if (!on_record_) return Fail(e4entry, path_ + ": no current record");
   if (memo_ == nullptr) return Fail(e4memo, path_ + ": the table has no memo file");
+  if (!memo_read_only_.empty()) {
+    return Fail(e4write, memo_path_ + ": the memo file is open only for reading (" + memo_read_only_ + ")");
+  }
   const FieldDesc& d = f.desc();
   std::uint32_t old_block = MemoBlock(FieldBytes(f));
   std::uint32_t block = 0;

@@ -199,6 +199,10 @@ class Table {
   std::string record_;
   std::string disk_record_;  // the current record as the file holds it, once changed_
 
+  // Why the .dbf (or .dbt) opened only to be read; empty while writable.
+  // Writes are refused at once rather than failing later at a flush.
+  std::string read_only_;
+  std::string memo_read_only_;
   bool modified_ = false;       // something was written since open
   bool header_dirty_ = false;   // count, date or flags differ from the file
   bool flags_dirty_ = false;    // production-index flags differ from the file

@@ -240,6 +240,38 @@ TEST_F(TableTest, FailedWritesAnswerErrors) {
   code4errorCode(engine_, 0);
 }
 
+// A table that opened only to be read refuses appends and memo texts when
+// they are written, not only later when buffered bytes reach the file.
+TEST_F(TableTest, ReadOnlyTableRefusesAppendsAndMemosAtOnce) {
+  Table* t = CreateEveryType();
+  ASSERT_EQ(d4appendBlank(t), 0);
+  ASSERT_EQ(d4close(t), 0);
+  os_.FailNth(testing::Op::kOpenFile, 1);  // the .dbf
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(d4appendBlank(t), 0);
+  EXPECT_EQ(d4writeLow(t, d4recNoLow(t), 0, 1), e4write);
+  code4errorCode(engine_, 0);
+  EXPECT_EQ(d4close(t), e4write);
+  code4errorCode(engine_, 0);
+
+  os_.FailNth(testing::Op::kOpenFile, 2);  // the .dbt
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(d4top(t), 0);
+  EXPECT_EQ(f4memoAssign(F(t, "NOTES"), "text"), e4write);
+  EXPECT_NE(error4text(engine_, e4write).find("every.dbt"), std::string::npos);
+  code4errorCode(engine_, 0);
+  d4close(t);
+  code4errorCode(engine_, 0);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(d4recCount(t), 1);
+  ASSERT_EQ(d4top(t), 0);
+  EXPECT_EQ(f4memoStr(F(t, "NOTES")), "");
+  EXPECT_EQ(d4close(t), 0);
+}
+
 TEST_F(TableTest, UndoClosesWhatIsStillOpen) {
   Table* t = CreateEveryType();
   ASSERT_EQ(d4appendBlank(t), 0);
