@@ -5,6 +5,7 @@
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "engine/sequencer.h"
+#include "engine/update_message.h"
 #include "installation.h"
 #include "platform/posix_paths.h"
 #include "replace/single_table_update.h"
@@ -167,6 +168,41 @@ TEST(SingleTableUpdate, InterruptedRunKeepsTheOnlyCopy) {
   EXPECT_FALSE(f.flags.IsSet(92));
   EXPECT_EQ(f.in.Snapshot("install/update/backup"), backup);
   EXPECT_TRUE(f.in.Snapshot("data").empty());
+}
+
+// A run cut off while the new files were being copied in leaves part of the
+// live set: the memo table's new .dbf without its .dbt (so the table does not
+// open and counts as needing the update), or a .dbf copy cut short before the
+// index. The backup then holds the only whole copy of the old records.
+TEST(SingleTableUpdate, InterruptedInstallKeepsTheOnlyCopy) {
+  const struct {
+    int number;
+    const char* table;
+    std::vector<const char*> exts;
+  } cases[] = {
+      {94, "bcprov", {"dbf", "dbt", "mdx"}},
+      {92, "submit", {"dbf", "mdx"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::string clone = std::string("server/update/clone/updt00") +
+                              std::to_string(Row(c.number).clone) + "/" + c.table + ".";
+    for (const char* ext : c.exts) {
+      f.in.Write(clone + ext, std::string("new ") + ext);
+      f.in.Write(std::string("install/update/backup/") + c.table + "." + ext,
+                 std::string("only copy ") + ext);
+    }
+    f.in.Write(std::string("data/") + c.table + ".dbf", "new dbf, cut short");
+    const Files backup = f.in.Snapshot("install/update/backup");
+    const Files data = f.in.Snapshot("data");
+
+    std::string error;
+    EXPECT_FALSE(f.Run({c.number}, &error)) << c.table;
+    EXPECT_EQ(error, engine::UpdateMessage(c.number, engine::kCannotBackUp)) << c.table;
+    EXPECT_FALSE(f.flags.IsSet(c.number)) << c.table;
+    EXPECT_EQ(f.in.Snapshot("install/update/backup"), backup) << c.table;
+    EXPECT_EQ(f.in.Snapshot("data"), data) << c.table;
+  }
 }
 
 TEST(SingleTableUpdate, LocateCheckComesFirst) {
