@@ -42,8 +42,10 @@ bool RunSingleTableUpdate(UpdateContext& context, const SingleTableUpdate& updat
     if (!CopyTableFiles(os, table, CloneFolder(dirs, update.clone), dirs.UpdateDir)) {
       return Fail(context, update, engine::kCannotCopyClone);
     }
-    if (!os.IsFile(dirs.DataDir + table.base + ".dbf")) {
-      return Fail(context, update, engine::kCannotBackUp);
+    // A run cut off while the live files were being replaced leaves part of
+    // the set; the backup may then be the only whole copy, so it is kept.
+    for (const std::string& name : table.Names()) {
+      if (!os.IsFile(dirs.DataDir + name)) return Fail(context, update, engine::kCannotBackUp);
     }
     if (!PrepareTableFolder(os, prepared, table, dirs.BackupDir, true)) {
       return Fail(context, update, engine::kCannotClearBackup);

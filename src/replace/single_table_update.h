@@ -30,9 +30,10 @@ std::string CloneFolder(const host::DirectorySet& dirs, int clone);
 // the old records are in the working copy the applied flag is set; a fault
 // is reported as "Unexpected exception." and never leaves.
 //
-// Unlike the plain template, a live table whose .dbf is missing keeps its
-// backup: after an interrupted run that backup may be the table's only copy,
-// so the step fails with the backup message before it would clear it.
+// Unlike the plain template, a live table with a file of its set missing
+// keeps its backup: after an interrupted run that backup may be the table's
+// only copy, so the step fails with the backup message before it would
+// clear it.
 bool RunSingleTableUpdate(UpdateContext& context, const SingleTableUpdate& update,
                           bool& applied);
 

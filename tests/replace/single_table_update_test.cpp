@@ -5,6 +5,7 @@
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "engine/sequencer.h"
+#include "engine/update_message.h"
 #include "installation.h"
 #include "platform/posix_paths.h"
 #include "replace/single_table_update.h"
@@ -169,6 +170,41 @@ TEST(SingleTableUpdate, InterruptedRunKeepsTheOnlyCopy) {
   EXPECT_TRUE(f.in.Snapshot("data").empty());
 }
 
+// A run cut off while the new files were being copied in leaves part of the
+// live set: the memo table's new .dbf without its .dbt (so the table does not
+// open and counts as needing the update), or a .dbf copy cut short before the
+// index. The backup then holds the only whole copy of the old records.
+TEST(SingleTableUpdate, InterruptedInstallKeepsTheOnlyCopy) {
+  const struct {
+    int number;
+    const char* table;
+    std::vector<const char*> exts;
+  } cases[] = {
+      {94, "bcprov", {"dbf", "dbt", "mdx"}},
+      {92, "submit", {"dbf", "mdx"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::string clone = std::string("server/update/clone/updt00") +
+                              std::to_string(Row(c.number).clone) + "/" + c.table + ".";
+    for (const char* ext : c.exts) {
+      f.in.Write(clone + ext, std::string("new ") + ext);
+      f.in.Write(std::string("install/update/backup/") + c.table + "." + ext,
+                 std::string("only copy ") + ext);
+    }
+    f.in.Write(std::string("data/") + c.table + ".dbf", "new dbf, cut short");
+    const Files backup = f.in.Snapshot("install/update/backup");
+    const Files data = f.in.Snapshot("data");
+
+    std::string error;
+    EXPECT_FALSE(f.Run({c.number}, &error)) << c.table;
+    EXPECT_EQ(error, engine::UpdateMessage(c.number, engine::kCannotBackUp)) << c.table;
+    EXPECT_FALSE(f.flags.IsSet(c.number)) << c.table;
+    EXPECT_EQ(f.in.Snapshot("install/update/backup"), backup) << c.table;
+    EXPECT_EQ(f.in.Snapshot("data"), data) << c.table;
+  }
+}
+
 TEST(SingleTableUpdate, LocateCheckComesFirst) {
   Fixture f;
   f.in.Write("data/bcprov.dbf", "live");
@@ -179,6 +215,59 @@ TEST(SingleTableUpdate, LocateCheckComesFirst) {
   EXPECT_EQ(error, "Update0159- Unable to locate table files in data directory.");
   EXPECT_FALSE(f.flags.IsSet(159));
   EXPECT_EQ(f.in.Snapshot(""), before);
+}
+
+// The conversion comes once the old records are in the working copy and
+// before the live table goes; whatever it answers, a failure is rolled back
+// over a live table that was never removed.
+TEST(SingleTableUpdate, ConversionBetweenFieldCopyAndInstall) {
+  const struct {
+    const char* what;
+    int answer;  // 1 true, 0 false, -1 raises
+    const char* message;
+  } cases[] = {
+      {"converts", 1, ""},
+      {"answers false", 0, "Update0163- Unable to translate special field values."},
+      {"raises", -1, "Update0163- Unexpected exception."},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.Submit();
+    f.in.Write("server/update/clone/updt0060/submit.dbf", "updt0060 dbf");
+    f.in.Write("server/update/clone/updt0060/submit.mdx", "updt0060 mdx");
+    const Files data = f.in.Snapshot("data");
+
+    SingleTableUpdate update;
+    update.number = 163;
+    update.table = {"submit", false};
+    update.test = Row(163).test;
+    update.clone = 60;
+    update.locate = true;
+    int calls = 0;
+    update.conversion = [&](UpdateContext& context) {
+      ++calls;
+      EXPECT_EQ(&context, &f.context);
+      EXPECT_EQ(f.in.Snapshot("data"), data) << "the live table is still in place";
+      EXPECT_EQ(f.in.Read("install/update/submit.dbf"), "updt0060 dbf+live dbf");
+      if (c.answer < 0) throw std::runtime_error("conversion fault");
+      return c.answer == 1;
+    };
+    std::vector<engine::UpdateEntry> entries{
+        {163, [&](bool& applied) { return RunSingleTableUpdate(f.context, update, applied); },
+         [&] { RestoreSingleTableUpdate(f.context, update); }}};
+    EXPECT_EQ(engine::RunUpdates(0, entries, f.flags, f.in.state.ErrorText), c.answer == 1)
+        << c.what;
+    EXPECT_EQ(f.in.state.ErrorText, c.message) << c.what;
+    EXPECT_EQ(calls, 1) << c.what;
+    EXPECT_TRUE(f.flags.IsSet(163)) << c.what;
+    if (c.answer == 1) {
+      EXPECT_EQ(f.in.Snapshot("data"), (Files{{"submit.dbf", "updt0060 dbf+live dbf"},
+                                              {"submit.mdx", "updt0060 mdx"}}));
+    } else {
+      EXPECT_EQ(f.in.Snapshot("data"), data) << c.what;
+      EXPECT_TRUE(f.in.Has("install/update/submit.dbf")) << c.what << ": working copy stays";
+    }
+  }
 }
 
 // Two updates of one run on "submit", the second failing once the live
