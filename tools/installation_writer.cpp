@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/catalogue.h"
+#include "engine/catalogue_updates.h"
 #include "host/directories.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
@@ -93,11 +94,19 @@ bool WriteCloneFolders(xbase::Engine* engine, const SchemaHistory& history,
 }
 
 bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
-                     const std::string& data, int start, int records, std::string* error) {
+                     const std::string& data, int start, int records, std::string* error,
+                     bool exact) {
   for (const std::string& table : history.Tables()) {
-    if (!WriteTable(engine, history.Before(table, start), data + table, records, error)) {
-      return false;
+    TableShape shape = history.Before(table, start);
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      const bool single = row.kind == engine::Template::kSingleTable ||
+                          row.kind == engine::Template::kSingleTableVariant;
+      if (!exact && single && row.number >= start && row.conversion != engine::Conversion::kNone &&
+          !engine::IsBuilt(row) && row.tables[0] == table) {
+        shape = history.After(table, row.number);
+      }
     }
+    if (!WriteTable(engine, shape, data + table, records, error)) return false;
   }
   return true;
 }

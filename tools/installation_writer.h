@@ -18,8 +18,13 @@ bool WriteCloneFolders(xbase::Engine* engine, const SchemaHistory& history,
 
 // Every table of the history into `data` as it stood before update `start`,
 // with `records` records (and one deleted record) of made-up values.
+// This build stops a run at an update whose conversion it does not have yet
+// while a table still needs it; unless `exact` is set, a table such an
+// update would change is written as it stands after that update, so that a
+// run over the rest can be shown.
 bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
-                     const std::string& data, int start, int records, std::string* error);
+                     const std::string& data, int start, int records, std::string* error,
+                     bool exact = false);
 
 // One table of `shape` at `path` (without extension), with `records` sample
 // records and, when there are any, one deleted one after them.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/update_message.h"
 #include "replace/single_table_update.h"
 
 namespace tabmend::engine {
@@ -37,6 +38,23 @@ UpdateEntry NotBuilt(int number) {
           [] {}};
 }
 
+// A single-table update whose conversion this build does not have yet.
+// Passing over it while its table still needs it would report success and
+// lose data: a later update replaces the same table without the old field,
+// and its values could then never be converted. So the run stops there.
+UpdateEntry ConversionMissing(const CatalogueRow& row, replace::UpdateContext& context) {
+  const replace::NeedTest test = row.test;
+  const int number = row.number;
+  return {number,
+          [&context, test, number](bool& applied) {
+            applied = false;
+            if (!context.ops.needed(test, context.call.state.dirs.DataDir)) return true;
+            context.call.state.ErrorText = UpdateMessage(number, kCannotConvert);
+            return false;
+          },
+          [] {}};
+}
+
 }  // namespace
 
 bool IsBuilt(const CatalogueRow& row) {
@@ -45,7 +63,11 @@ bool IsBuilt(const CatalogueRow& row) {
 }
 
 UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) {
-  if (!IsBuilt(row)) return NotBuilt(row.number);
+  if (!IsBuilt(row)) {
+    const bool single = row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
+    if (single && row.conversion != Conversion::kNone) return ConversionMissing(row, context);
+    return NotBuilt(row.number);
+  }
   switch (row.kind) {
     case Template::kSingleTable:
     case Template::kSingleTableVariant: {

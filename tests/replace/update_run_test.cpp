@@ -87,11 +87,12 @@ struct UpdateRun : ::testing::Test {
     os.SetDirectories(Win("server\\"), Win("install\\"), Win("data\\"));
   }
 
-  void Install(int before) {
+  void Install(int before, bool exact = false) {
     xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
     std::string error;
     ASSERT_TRUE(tools::WriteCloneFolders(engine, history, Win("server\\"), &error)) << error;
-    ASSERT_TRUE(tools::WriteDataTables(engine, history, Win("data\\"), before, 3, &error)) << error;
+    ASSERT_TRUE(tools::WriteDataTables(engine, history, Win("data\\"), before, 3, &error, exact))
+        << error;
     xbase::code4initUndo(engine);
   }
 
@@ -244,6 +245,18 @@ TEST_F(UpdateRun, MissingOptionalTablesAreSkipped) {
   EXPECT_FALSE(std::filesystem::exists(tmp.at("data/bcelgrq.dbf")));
   EXPECT_FALSE(std::filesystem::exists(tmp.at("data/remitrem.dbf")));
   EXPECT_TRUE(std::filesystem::exists(tmp.at("data/taxonomy.dbf")));
+}
+
+// An update whose conversion this build does not have stops the run while
+// its table needs it, instead of being passed over: a later update would
+// replace the table without the old field and lose its values for good.
+TEST_F(UpdateRun, UpdateWithoutItsConversionStopsTheRun) {
+  Install(139, /*exact=*/true);
+  const Files before = Snapshot(tmp.at("data"));
+  HostBlock block("1.83.0.200");
+  EXPECT_EQ(Update(block), -1);
+  EXPECT_EQ(block.Error(), "Update0147- Unable to translate special field values.");
+  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{});
 }
 
 // A clone table without its index makes 0195 fail after many updates have
