@@ -81,9 +81,13 @@ const std::vector<RepairCase> kCases = {
     // Three records short of the count, and the end byte lost as well.
     {"RecordsAndEndByteLost", 10, 50, 447, {{446, 'r'}}, true, true, true, 7, 448, {}},
     {"RecordsLostEndBytePresent", 10, 50, 447, {{446, kEof}}, true, true, true, {}, {}, {}},
-    // A lost end byte is only looked for in a file that is too short; 149
-    // bytes of excess are far above the cut limit.
+    // 149 bytes over: neither whole records nor whole records and a lost end
+    // byte, and far above the cut limit.
     {"UncountedRecordsWithoutEndByte", 10, 50, 747, {{746, 'r'}}, true, true, true, {}, {}, {}},
+    // The gap is measured either way: 151 bytes over is one more than whole
+    // records, so the end byte is appended here too. The 152 bytes over that
+    // leaves are not whole records and too many to cut.
+    {"LongByWholeRecordsAndOne", 10, 50, 749, {{748, 'r'}}, true, true, true, {}, 750, {}},
     // One byte short, but the last byte is already the end byte: no whole
     // records are missing, and a short file is never cut.
     {"ShortByOneWithEndByte", 10, 50, 597, {{596, kEof}}, true, true, true, {}, {}, {}},
