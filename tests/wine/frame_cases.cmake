@@ -71,3 +71,8 @@ add_wine_case(long_text_cut_to_slot
 add_wine_case(negative_count_writes_nothing
   ARGS --count -1 --call ReindexAllDatabaseFiles --expect-result -1 --expect-count -1
        --expect-untouched)
+
+# A name cut to its slot finds itself again and is overwritten in place.
+add_wine_case(cut_name_overwritten_in_place
+  ARGS --name-size 8 --preset "%TABMEN=old" --call ReindexAllDatabaseFiles --expect-result -1
+       --expect-count 1 --expect-var "%TABMEN=${NO_DIRS}")
