@@ -8,11 +8,6 @@ namespace tabmend::xbase {
 MdxTree::MdxTree(BlockCache* cache, MdxTagHeader* tag, std::uint32_t block_bytes)
     : cache_(cache), tag_(tag), block_bytes_(block_bytes) {}
 
-int MdxTree::Compare(std::string_view a, std::string_view b) const {
-  int r = CompareKeys(tag_->type, a, b);
-  return tag_->descending ? -r : r;
-}
-
 std::size_t MdxTree::Capacity(bool branch) const {
   std::size_t stored = tag_->max_keys;
   if (!branch) return stored;
@@ -25,6 +20,92 @@ void MdxTree::Changed() {
   ++tag_->change_counter;
   tag_->has_keys = true;
   header_dirty_ = true;
+}
+
+void MdxTree::RawEntries(std::string_view block, std::uint32_t count) {
+  const std::size_t item = tag_->item_length;
+  entries_.clear();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = 8 + static_cast<std::size_t>(i) * item;
+    entries_.push_back({Get32(block, at), block.data() + at + 4});
+  }
+}
+
+void MdxTree::RawEncode(const RawEntry* entries, std::size_t n, std::uint32_t link, bool branch,
+                        std::uint32_t right, std::string* block) const {
+  const std::size_t item = tag_->item_length, klen = tag_->key_length;
+  std::fill(block->begin(), block->end(), '\0');
+  Put32(block, 0, static_cast<std::uint32_t>(n));
+  Put32(block, 4, link);
+  char* data = block->data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 8 + i * item;
+    Put32(block, at, entries[i].pointer);
+    std::memcpy(data + at + 4, entries[i].key, klen);
+  }
+  if (branch) Put32(block, 8 + n * item, right);
+}
+
+bool MdxTree::SplitFullLeaf(std::uint32_t page, std::size_t lo, std::string_view key, std::uint32_t recno,
+                            std::string* separator, std::uint32_t* right_page, std::string* error) {
+  std::string* block = cache_->Get(page, error);
+  if (block == nullptr) return false;
+  std::uint32_t count = 0;
+  bool branch = false;
+  if (!NodeShape(*block, tag_->item_length, &count, &branch)) {
+    *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
+    return false;
+  }
+  scratch_.assign(*block);  // Allocate may evict the block
+  const std::uint32_t link = Get32(scratch_, 4);
+  RawEntries(scratch_, count);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lo), RawEntry{recno, key.data()});
+  const std::size_t n = entries_.size(), mid = n / 2;
+  std::uint32_t right = 0;
+  if (cache_->Allocate(&right, error) == nullptr) return false;
+  separator->assign(entries_[mid - 1].key, tag_->key_length);
+  if (tag_->last_leaf == page || tag_->last_leaf == 0) tag_->last_leaf = right;
+  tag_->pages_used += static_cast<std::uint32_t>(block_bytes_ / kMdxPageBytes);
+  *right_page = right;
+  block = cache_->Get(right, error);
+  if (block == nullptr) return false;
+  RawEncode(entries_.data() + mid, n - mid, page, false, 0, block);
+  cache_->MarkDirty(right);
+  block = cache_->Get(page, error);
+  if (block == nullptr) return false;
+  RawEncode(entries_.data(), mid, link, false, 0, block);
+  cache_->MarkDirty(page);
+  return true;
+}
+
+bool MdxTree::RawBranchInsert(std::uint32_t page, std::size_t i, std::string_view separator,
+                              std::uint32_t child, std::uint32_t child_right, bool* full, std::string* error) {
+  *full = false;
+  std::string* block = cache_->Get(page, error);
+  if (block == nullptr) return false;
+  std::uint32_t count = 0;
+  bool branch = false;
+  if (!NodeShape(*block, tag_->item_length, &count, &branch)) {
+    *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
+    return false;
+  }
+  if (!branch || count + 1 > Capacity(true)) {
+    *full = true;
+    return true;
+  }
+  scratch_.assign(*block);
+  const std::uint32_t link = Get32(scratch_, 4);
+  std::uint32_t right = Get32(scratch_, 8 + static_cast<std::size_t>(count) * tag_->item_length);
+  RawEntries(scratch_, count);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), RawEntry{child, separator.data()});
+  if (i + 1 < entries_.size()) {
+    entries_[i + 1].pointer = child_right;
+  } else {
+    right = child_right;
+  }
+  RawEncode(entries_.data(), entries_.size(), link, true, right, block);
+  cache_->MarkDirty(page);
+  return true;
 }
 
 bool MdxTree::Load(std::uint32_t page, MdxNode* node, std::string* error) {
@@ -335,12 +416,8 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
       cache_->MarkDirty(page);
       return true;
     }
-    MdxNode node;
-    if (!Load(page, &node, error)) return false;
-    node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(lo), std::string(key));
-    node.pointers.insert(node.pointers.begin() + static_cast<std::ptrdiff_t>(lo), recno);
     *split = true;
-    return Split(&node, separator, right_page, error);
+    return SplitFullLeaf(page, lo, key, recno, separator, right_page, error);
   }
   // Skip the separators below the key by binary search, then decide
   // among those equal to it.
@@ -382,6 +459,9 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
     return false;
   }
   if (!child_split) return true;
+  bool full = false;
+  if (!RawBranchInsert(page, i, child_separator, child, child_right, &full, error)) return false;
+  if (!full) return true;
   MdxNode node;
   if (!Load(page, &node, error)) return false;
   node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(i), child_separator);
