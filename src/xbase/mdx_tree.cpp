@@ -5,6 +5,22 @@
 
 namespace tabmend::xbase {
 
+namespace {
+
+// Asks for every cache line of a block at once: a search and the shift of
+// an insert touch lines all over it, and a tree larger than the processor's
+// caches would otherwise wait for them one after another.
+void PrefetchBlock(const std::string& block) {
+#if defined(__GNUC__)
+  const char* p = block.data();
+  for (std::size_t at = 0; at < block.size(); at += 64) __builtin_prefetch(p + at);
+#else
+  (void)block;
+#endif
+}
+
+}  // namespace
+
 MdxTree::MdxTree(BlockCache* cache, MdxTagHeader* tag, std::uint32_t block_bytes)
     : cache_(cache), tag_(tag), block_bytes_(block_bytes) {}
 
@@ -223,6 +239,7 @@ bool MdxTree::Seek(Cursor* cursor, std::string_view key, std::string* error) {
     }
     std::string* block = cache_->Get(page, error);
     if (block == nullptr) return false;
+    PrefetchBlock(*block);
     std::uint32_t count = 0;
     bool branch = false;
     if (!Shape(page, &count, &branch, error)) return false;
@@ -385,6 +402,7 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
   bool branch = false;
   std::string* block = cache_->Get(page, error);
   if (block == nullptr) return false;
+  PrefetchBlock(*block);
   if (!NodeShape(*block, tag_->item_length, &count, &branch) || (!branch && count > tag_->max_keys)) {
     *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
     return false;
