@@ -317,10 +317,17 @@ bool ShortestFixed(double value, SmallDecimal* out) {
     const auto m = static_cast<std::uint64_t>(scaled + 0.5);
     const auto reads_back = [&](std::uint64_t c) { return static_cast<double>(c) / p == magnitude; };
     const bool hit = reads_back(m);
-    const bool below = m > 0 && reads_back(m - 1);
-    const bool above = reads_back(m + 1);
-    if (!hit && !below && !above) continue;
-    if (!hit || below || above) return false;
+    // Below 2^50 an integer that reads back lies within a quarter of the
+    // exact product, so m is the only candidate; above, its neighbours are
+    // asked too.
+    if (scaled < 1125899906842624.0) {
+      if (!hit) continue;
+    } else {
+      const bool below = m > 0 && reads_back(m - 1);
+      const bool above = reads_back(m + 1);
+      if (!hit && !below && !above) continue;
+      if (!hit || below || above) return false;
+    }
     std::uint64_t mantissa = m;
     int scale = s;
     while (scale > 0 && mantissa % 10 == 0) {
