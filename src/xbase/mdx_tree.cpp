@@ -410,8 +410,13 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
   const std::size_t item = tag_->item_length, klen = tag_->key_length;
   auto key_at = [&](std::size_t i) { return std::string_view(*block).substr(12 + i * item, klen); };
   if (!branch) {
-    // First entry after (key, recno), by binary search over the raw block.
+    // First entry after (key, recno), by binary search over the raw block;
+    // appends in key order go after the last entry and skip the search.
     std::size_t lo = 0, hi = count;
+    if (count > 0) {
+      const int c = Compare(key_at(count - 1), key);
+      if (c < 0 || (c == 0 && Get32(*block, 8 + (count - 1) * item) <= recno)) lo = count;
+    }
     while (lo < hi) {
       std::size_t mid = (lo + hi) / 2;
       int c = Compare(key_at(mid), key);
@@ -437,9 +442,10 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
     *split = true;
     return SplitFullLeaf(page, lo, key, recno, separator, right_page, error);
   }
-  // Skip the separators below the key by binary search, then decide
-  // among those equal to it.
+  // Skip the separators below the key by binary search (all of them at
+  // once when the key is past the last), then decide among those equal to it.
   std::size_t i = 0, hi = count;
+  if (count > 0 && Compare(key_at(count - 1), key) < 0) i = count;
   while (i < hi) {
     std::size_t mid = i + (hi - i) / 2;
     if (Compare(key_at(mid), key) >= 0) {
