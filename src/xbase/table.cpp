@@ -79,8 +79,10 @@ void TodayInto(DbfHeader* h) {
   h->day = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()));
 }
 
-// `n` bytes of `src` and blanks up to `width`. Fields are short: word-sized
-// moves beat the block instructions the compiler picks for them.
+// `n` bytes of `src` and blanks up to `width`. A plain memcpy of a field
+// (at most 255 bytes, which the compiler knows) is inlined as rep movs and
+// rep stos, whose start-up costs more than a short field; word moves, or
+// the library calls the compiler makes of them, do not.
 void CopyPadded(char* dst, std::size_t width, const char* src, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) std::memcpy(dst + i, src + i, 8);
