@@ -390,27 +390,26 @@ bool FormatSmall(const SmallDecimal& n, int width, int decimals, char* out) {
     if (m > std::numeric_limits<std::uint64_t>::max() / p) return false;
     m *= p;
   }
-  char digits[24];
-  auto res = std::to_chars(digits, digits + sizeof digits, m);
-  int len = static_cast<int>(res.ptr - digits);
-  // At least one integer digit: "0.05", not ".05".
-  const int shown = std::max(len, decimals + 1);
-  const bool minus = n.negative && m != 0;
-  const int total = shown + (decimals > 0 ? 1 : 0) + (minus ? 1 : 0);
+  // From the right: the decimals, the point, the integer part (at least
+  // one digit: "0.05", not ".05"), the sign.
+  char text[48];
+  char* const end = text + sizeof text;
+  char* q = end;
+  std::uint64_t v = m;
+  for (int k = 0; k < decimals; ++k, v /= 10) *--q = static_cast<char>('0' + v % 10);
+  if (decimals > 0) *--q = '.';
+  do {
+    *--q = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (n.negative && m != 0) *--q = '-';
+  const auto total = static_cast<int>(end - q);
   if (total > width) {
     std::memset(out, '*', static_cast<std::size_t>(width));
     return true;
   }
-  char* p = out;
-  std::memset(p, ' ', static_cast<std::size_t>(width - total));
-  p += width - total;
-  if (minus) *p++ = '-';
-  const int int_digits = shown - decimals;
-  for (int k = 0; k < shown; ++k) {
-    if (k == int_digits) *p++ = '.';
-    const int from = k - (shown - len);
-    *p++ = from < 0 ? '0' : digits[from];
-  }
+  std::memset(out, ' ', static_cast<std::size_t>(width - total));
+  std::memcpy(out + (width - total), q, static_cast<std::size_t>(total));
   return true;
 }
 
