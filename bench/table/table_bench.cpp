@@ -3,9 +3,18 @@
 // Appends and fills `records` records of about 300 bytes (one memo field,
 // a memo text on every 100th record), scans them reading every field, and
 // copies them field by field into a second table; then writes and reads a
-// file of the table's size in 1 MiB blocks. Prints records per second, the
-// ratio to the plain I/O, and the peak resident memory after each phase.
+// file of the table's size in 1 MiB blocks, two ways:
+//   page cache   write and read of the bytes through the file system into
+//                and out of the page cache (what the engine itself pays,
+//                since it does not sync on Linux): the strict floor
+//   dd-like      write with fdatasync at the end (dd conv=fdatasync), and
+//                read after the file's pages were dropped from the cache
+//                (posix_fadvise DONTNEED): what a copy to and from the disk costs
+// Prints records per second, the ratio to both floors, and the peak resident
+// memory after each phase.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -91,6 +100,36 @@ Floor PlainIo(platform::Os& os, const std::string& scratch, const std::string& t
   return f;
 }
 
+// The dd-like floor: plain POSIX calls, as dd would make them.
+Floor DdIo(const std::string& scratch, const std::string& table, std::uint64_t bytes, std::size_t* sink) {
+  std::vector<char> block(1 << 20, 'x');
+  Floor f{};
+  auto start = Clock::now();
+  int fd = ::open(scratch.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  for (std::uint64_t at = 0; fd >= 0 && at < bytes; at += block.size()) {
+    if (::write(fd, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - at))) < 0) break;
+  }
+  if (fd >= 0) {
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+  f.write_s = Seconds(start);
+  ::unlink(scratch.c_str());
+  fd = ::open(table.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::fdatasync(fd);  // dirty pages cannot be dropped
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  start = Clock::now();
+  for (ssize_t got = 1; fd >= 0 && got > 0;) {
+    got = ::read(fd, block.data(), block.size());
+    if (got > 0) *sink += static_cast<std::size_t>(got);
+  }
+  if (fd >= 0) ::close(fd);
+  f.read_s = Seconds(start);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,17 +210,20 @@ int main(int argc, char** argv) {
   Floor floor = PlainIo(os, plain, a, bytes, &sink);
   const Floor again = PlainIo(os, plain, a, bytes, &sink);
   const double write_s = std::min(floor.write_s, again.write_s), read_s = std::min(floor.read_s, again.read_s);
+  const Floor dd = DdIo(plain, a, bytes, &sink);
 
   std::printf("records %ld, table %.1f MB (%u bytes a record)\n", records, bytes / 1e6,
               static_cast<unsigned>((bytes - 0) / (records ? records : 1)));
-  std::printf("%-28s %12s %10s %14s %12s\n", "phase", "seconds", "records/s", "ratio to plain", "peak RSS KiB");
-  std::printf("%-28s %12.3f %10.0f %14.2f %12ld\n", "append and fill", append_s, records / append_s,
-              append_s / write_s, rss_append);
-  std::printf("%-28s %12.3f %10.0f %14.2f %12ld\n", "full scan, every field", scan_s, records / scan_s,
-              scan_s / read_s, rss_scan);
-  std::printf("%-28s %12.3f %10.0f %14.2f %12ld\n", "field-to-field copy", copy_s, records / copy_s,
-              copy_s / (read_s + write_s), rss_copy);
-  std::printf("%-28s %12.3f\n%-28s %12.3f\n", "plain write (floor)", write_s, "plain read (floor)", read_s);
+  std::printf("%-28s %12s %10s %12s %12s %12s\n", "phase", "seconds", "records/s", "/page cache", "/dd-like",
+              "peak RSS KiB");
+  std::printf("%-28s %12.3f %10.0f %12.2f %12.2f %12ld\n", "append and fill", append_s, records / append_s,
+              append_s / write_s, append_s / dd.write_s, rss_append);
+  std::printf("%-28s %12.3f %10.0f %12.2f %12.2f %12ld\n", "full scan, every field", scan_s, records / scan_s,
+              scan_s / read_s, scan_s / dd.read_s, rss_scan);
+  std::printf("%-28s %12.3f %10.0f %12.2f %12.2f %12ld\n", "field-to-field copy", copy_s, records / copy_s,
+              copy_s / (read_s + write_s), copy_s / (dd.read_s + dd.write_s), rss_copy);
+  std::printf("%-28s %12.3f\n%-28s %12.3f\n", "page-cache write (floor)", write_s, "page-cache read (floor)", read_s);
+  std::printf("%-28s %12.3f\n%-28s %12.3f\n", "dd-like write+fdatasync", dd.write_s, "dd-like read, uncached", dd.read_s);
   std::printf("(checksum %zu)\n", sink);
   code4initUndo(engine);
   for (const std::string& p : {a, b}) {

@@ -24,7 +24,14 @@ bool AllBlank(std::string_view s) { return Trim(s).empty(); }
 
 using Convert = int (*)(Field& target, Field& source);
 
-int CopyText(Field& t, Field& s) { return t.table().AssignBytes(t, FieldText(s)); }
+int CopyText(Field& t, Field& s) {
+  // Straight from the source record when it cannot be the bytes being
+  // overwritten; a memo's text and a copy within one table go the long way.
+  if (KindOf(s.desc()) != ValueKind::kMemo && &s.table() != &t.table()) {
+    return t.table().AssignBytes(t, s.table().FieldBytes(s));
+  }
+  return t.table().AssignBytes(t, FieldText(s));
+}
 
 int TextToNumber(Field& t, Field& s) {
   DecimalNumber n;

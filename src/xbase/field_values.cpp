@@ -29,17 +29,6 @@ bool SmallOf(Field& f, NumberParse* kind, SmallDecimal* n) {
 
 }  // namespace
 
-ValueKind KindOf(const FieldDesc& f) {
-  switch (f.type) {
-    case 'N':
-    case 'F': return ValueKind::kNumber;
-    case 'D': return ValueKind::kDate;
-    case 'L': return ValueKind::kLogical;
-    case 'M': return ValueKind::kMemo;
-    default: return ValueKind::kText;
-  }
-}
-
 std::string FieldText(Field& f) {
   if (KindOf(f.desc()) == ValueKind::kMemo) {
     std::string text;

@@ -18,7 +18,17 @@
 namespace tabmend::xbase {
 
 enum class ValueKind { kText, kNumber, kDate, kLogical, kMemo };
-ValueKind KindOf(const FieldDesc& f);
+// In the header: every read and assignment asks it, often more than once.
+inline ValueKind KindOf(const FieldDesc& f) {
+  switch (f.type) {
+    case 'N':
+    case 'F': return ValueKind::kNumber;
+    case 'D': return ValueKind::kDate;
+    case 'L': return ValueKind::kLogical;
+    case 'M': return ValueKind::kMemo;
+    default: return ValueKind::kText;
+  }
+}
 
 // --- Reading -------------------------------------------------------------
 // The field's bytes; for a memo field, the memo's text.

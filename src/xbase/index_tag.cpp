@@ -12,6 +12,11 @@ IndexTag::IndexTag(MdxIndex* index, std::unique_ptr<MdxTagHeader> header,
 
 bool IndexTag::KeyOf(std::string_view record, std::uint32_t recno, std::string* key) const {
   if (filter_ != nullptr && !filter_->Evaluate(record, recno).logical) return false;
+  if (header_->type != KeyType::kDate &&
+      key_->BuildDirect(record, header_->type == KeyType::kNumber, key)) {
+    key->resize(static_cast<std::size_t>(header_->key_length), header_->type == KeyType::kChar ? ' ' : '\0');
+    return true;
+  }
   return MakeKey(key_->Evaluate(record, recno), header_->type, header_->key_length,
                  key_->numeric_precision(), key);
 }

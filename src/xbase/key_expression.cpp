@@ -21,6 +21,7 @@ std::unique_ptr<KeyExpression> KeyExpression::Compile(std::string_view text,
   if (root->kind == ExprNode::Kind::kField && root->type == ValueType::kNumber) {
     out->precision_ = std::min<int>(fields[root->field].length, 20);
   }
+  out->plan_ = KeyPlan::For(*root, out->fields_, out->precision_);
   out->root_ = std::move(root);
   return out;
 }

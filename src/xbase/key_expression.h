@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xbase/expr_node.h"
 #include "xbase/field_desc.h"
+#include "xbase/key_plan.h"
 
 namespace tabmend::xbase {
 
@@ -30,12 +32,20 @@ class KeyExpression {
   int numeric_precision() const { return precision_; }
 
   Value Evaluate(std::string_view record, std::uint32_t recno) const;
+  // The character value (numeric: the stored key) without building values,
+  // for the shapes KeyPlan knows; false for the others.
+  bool BuildDirect(std::string_view record, bool numeric, std::string* out) const {
+    if (!plan_ || plan_->numeric() != numeric) return false;
+    plan_->Build(record, out);
+    return true;
+  }
 
  private:
   std::string text_;
   std::vector<FieldDesc> fields_;
   std::unique_ptr<ExprNode> root_;
   int precision_ = 20;
+  std::optional<KeyPlan> plan_;
 };
 
 }  // namespace tabmend::xbase

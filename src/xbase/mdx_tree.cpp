@@ -5,13 +5,24 @@
 
 namespace tabmend::xbase {
 
+namespace {
+
+// Asks for every cache line of a block at once: a search and the shift of
+// an insert touch lines all over it, and a tree larger than the processor's
+// caches would otherwise wait for them one after another.
+void PrefetchBlock(const std::string& block) {
+#if defined(__GNUC__)
+  const char* p = block.data();
+  for (std::size_t at = 0; at < block.size(); at += 64) __builtin_prefetch(p + at);
+#else
+  (void)block;
+#endif
+}
+
+}  // namespace
+
 MdxTree::MdxTree(BlockCache* cache, MdxTagHeader* tag, std::uint32_t block_bytes)
     : cache_(cache), tag_(tag), block_bytes_(block_bytes) {}
-
-int MdxTree::Compare(std::string_view a, std::string_view b) const {
-  int r = CompareKeys(tag_->type, a, b);
-  return tag_->descending ? -r : r;
-}
 
 std::size_t MdxTree::Capacity(bool branch) const {
   std::size_t stored = tag_->max_keys;
@@ -25,6 +36,92 @@ void MdxTree::Changed() {
   ++tag_->change_counter;
   tag_->has_keys = true;
   header_dirty_ = true;
+}
+
+void MdxTree::RawEntries(std::string_view block, std::uint32_t count) {
+  const std::size_t item = tag_->item_length;
+  entries_.clear();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = 8 + static_cast<std::size_t>(i) * item;
+    entries_.push_back({Get32(block, at), block.data() + at + 4});
+  }
+}
+
+void MdxTree::RawEncode(const RawEntry* entries, std::size_t n, std::uint32_t link, bool branch,
+                        std::uint32_t right, std::string* block) const {
+  const std::size_t item = tag_->item_length, klen = tag_->key_length;
+  std::fill(block->begin(), block->end(), '\0');
+  Put32(block, 0, static_cast<std::uint32_t>(n));
+  Put32(block, 4, link);
+  char* data = block->data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 8 + i * item;
+    Put32(block, at, entries[i].pointer);
+    std::memcpy(data + at + 4, entries[i].key, klen);
+  }
+  if (branch) Put32(block, 8 + n * item, right);
+}
+
+bool MdxTree::SplitFullLeaf(std::uint32_t page, std::size_t lo, std::string_view key, std::uint32_t recno,
+                            std::string* separator, std::uint32_t* right_page, std::string* error) {
+  std::string* block = cache_->Get(page, error);
+  if (block == nullptr) return false;
+  std::uint32_t count = 0;
+  bool branch = false;
+  if (!NodeShape(*block, tag_->item_length, &count, &branch)) {
+    *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
+    return false;
+  }
+  scratch_.assign(*block);  // Allocate may evict the block
+  const std::uint32_t link = Get32(scratch_, 4);
+  RawEntries(scratch_, count);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lo), RawEntry{recno, key.data()});
+  const std::size_t n = entries_.size(), mid = n / 2;
+  std::uint32_t right = 0;
+  if (cache_->Allocate(&right, error) == nullptr) return false;
+  separator->assign(entries_[mid - 1].key, tag_->key_length);
+  if (tag_->last_leaf == page || tag_->last_leaf == 0) tag_->last_leaf = right;
+  tag_->pages_used += static_cast<std::uint32_t>(block_bytes_ / kMdxPageBytes);
+  *right_page = right;
+  block = cache_->Get(right, error);
+  if (block == nullptr) return false;
+  RawEncode(entries_.data() + mid, n - mid, page, false, 0, block);
+  cache_->MarkDirty(right);
+  block = cache_->Get(page, error);
+  if (block == nullptr) return false;
+  RawEncode(entries_.data(), mid, link, false, 0, block);
+  cache_->MarkDirty(page);
+  return true;
+}
+
+bool MdxTree::RawBranchInsert(std::uint32_t page, std::size_t i, std::string_view separator,
+                              std::uint32_t child, std::uint32_t child_right, bool* full, std::string* error) {
+  *full = false;
+  std::string* block = cache_->Get(page, error);
+  if (block == nullptr) return false;
+  std::uint32_t count = 0;
+  bool branch = false;
+  if (!NodeShape(*block, tag_->item_length, &count, &branch)) {
+    *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
+    return false;
+  }
+  if (!branch || count + 1 > Capacity(true)) {
+    *full = true;
+    return true;
+  }
+  scratch_.assign(*block);
+  const std::uint32_t link = Get32(scratch_, 4);
+  std::uint32_t right = Get32(scratch_, 8 + static_cast<std::size_t>(count) * tag_->item_length);
+  RawEntries(scratch_, count);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), RawEntry{child, separator.data()});
+  if (i + 1 < entries_.size()) {
+    entries_[i + 1].pointer = child_right;
+  } else {
+    right = child_right;
+  }
+  RawEncode(entries_.data(), entries_.size(), link, true, right, block);
+  cache_->MarkDirty(page);
+  return true;
 }
 
 bool MdxTree::Load(std::uint32_t page, MdxNode* node, std::string* error) {
@@ -142,6 +239,7 @@ bool MdxTree::Seek(Cursor* cursor, std::string_view key, std::string* error) {
     }
     std::string* block = cache_->Get(page, error);
     if (block == nullptr) return false;
+    PrefetchBlock(*block);
     std::uint32_t count = 0;
     bool branch = false;
     if (!Shape(page, &count, &branch, error)) return false;
@@ -304,6 +402,7 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
   bool branch = false;
   std::string* block = cache_->Get(page, error);
   if (block == nullptr) return false;
+  PrefetchBlock(*block);
   if (!NodeShape(*block, tag_->item_length, &count, &branch) || (!branch && count > tag_->max_keys)) {
     *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
     return false;
@@ -311,8 +410,13 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
   const std::size_t item = tag_->item_length, klen = tag_->key_length;
   auto key_at = [&](std::size_t i) { return std::string_view(*block).substr(12 + i * item, klen); };
   if (!branch) {
-    // First entry after (key, recno), by binary search over the raw block.
+    // First entry after (key, recno), by binary search over the raw block;
+    // appends in key order go after the last entry and skip the search.
     std::size_t lo = 0, hi = count;
+    if (count > 0) {
+      const int c = Compare(key_at(count - 1), key);
+      if (c < 0 || (c == 0 && Get32(*block, 8 + (count - 1) * item) <= recno)) lo = count;
+    }
     while (lo < hi) {
       std::size_t mid = (lo + hi) / 2;
       int c = Compare(key_at(mid), key);
@@ -335,16 +439,13 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
       cache_->MarkDirty(page);
       return true;
     }
-    MdxNode node;
-    if (!Load(page, &node, error)) return false;
-    node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(lo), std::string(key));
-    node.pointers.insert(node.pointers.begin() + static_cast<std::ptrdiff_t>(lo), recno);
     *split = true;
-    return Split(&node, separator, right_page, error);
+    return SplitFullLeaf(page, lo, key, recno, separator, right_page, error);
   }
-  // Skip the separators below the key by binary search, then decide
-  // among those equal to it.
+  // Skip the separators below the key by binary search (all of them at
+  // once when the key is past the last), then decide among those equal to it.
   std::size_t i = 0, hi = count;
+  if (count > 0 && Compare(key_at(count - 1), key) < 0) i = count;
   while (i < hi) {
     std::size_t mid = i + (hi - i) / 2;
     if (Compare(key_at(mid), key) >= 0) {
@@ -382,6 +483,9 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
     return false;
   }
   if (!child_split) return true;
+  bool full = false;
+  if (!RawBranchInsert(page, i, child_separator, child, child_right, &full, error)) return false;
+  if (!full) return true;
   MdxNode node;
   if (!Load(page, &node, error)) return false;
   node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(i), child_separator);

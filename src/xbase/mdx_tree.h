@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xbase/block_cache.h"
+#include "xbase/key_encoding.h"
 #include "xbase/mdx_layout.h"
 #include "xbase/mdx_node.h"
 
@@ -32,7 +34,18 @@ class MdxTree {
   MdxTree(BlockCache* cache, MdxTagHeader* tag, std::uint32_t block_bytes);
 
   // Tag-order comparison of two stored keys (descending tags reversed).
-  int Compare(std::string_view a, std::string_view b) const;
+  // Character keys, the common case, compare here without the call.
+  int Compare(std::string_view a, std::string_view b) const {
+    int r = 0;
+    if (tag_->type == KeyType::kChar) {
+      const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+      const int m = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+      r = m != 0 ? (m < 0 ? -1 : 1) : (a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1));
+    } else {
+      r = CompareKeys(tag_->type, a, b);
+    }
+    return tag_->descending ? -r : r;
+  }
 
   // On the first entry; cursor->on_entry is false for an empty tag.
   bool First(Cursor* cursor, std::string* error);
@@ -86,6 +99,22 @@ class MdxTree {
   bool Split(MdxNode* node, std::string* separator, std::uint32_t* right_page, std::string* error);
   std::size_t Capacity(bool branch) const;
   void Changed();
+  // Node changes worked on the raw block, giving the bytes DecodeNode,
+  // the change and EncodeNode would give, without a string per key.
+  struct RawEntry {
+    std::uint32_t pointer;
+    const char* key;
+  };
+  // The entries of `block` (a copy kept in scratch_) into entries_.
+  void RawEntries(std::string_view block, std::uint32_t count);
+  void RawEncode(const RawEntry* entries, std::size_t n, std::uint32_t link, bool branch, std::uint32_t right,
+                 std::string* block) const;
+  bool SplitFullLeaf(std::uint32_t page, std::size_t lo, std::string_view key, std::uint32_t recno,
+                     std::string* separator, std::uint32_t* right_page, std::string* error);
+  // After a child split: the separator and the new right child go in at
+  // `i`. False with `*full` when the branch must split (nothing changed).
+  bool RawBranchInsert(std::uint32_t page, std::size_t i, std::string_view separator,
+                       std::uint32_t child, std::uint32_t child_right, bool* full, std::string* error);
 
   BlockCache* cache_;
   MdxTagHeader* tag_;
@@ -93,6 +122,8 @@ class MdxTree {
   std::uint64_t generation_ = 1;
   int leaf_depth_ = -1;
   bool header_dirty_ = false;
+  std::string scratch_;
+  std::vector<RawEntry> entries_;
 };
 
 }  // namespace tabmend::xbase

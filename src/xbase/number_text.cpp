@@ -296,8 +296,64 @@ bool ParseSmall(std::string_view text, NumberParse* kind, SmallDecimal* out) {
   return true;
 }
 
+namespace {
+
+// Exact powers of ten as doubles (all below 2^53).
+constexpr double kPow10Double[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The shortest fixed text of `value` without printing it: the fewest
+// decimals s for which an integer m reads back as value, m / 10^s being
+// one correctly rounded division when m < 2^53 and 10^s is exact. When two
+// neighbours of m also read back the shortest text would have to pick
+// between them; that and anything out of range is left to the general path.
+bool ShortestFixed(double value, SmallDecimal* out) {
+  const double magnitude = value < 0 ? -value : value;
+  if (!(magnitude < 4e15)) return false;
+  for (int s = 0; s < 16; ++s) {
+    const double p = kPow10Double[s];
+    const double scaled = magnitude * p;
+    if (scaled >= 9007199254740992.0) return false;  // 2^53
+    const auto m = static_cast<std::uint64_t>(scaled + 0.5);
+    const auto reads_back = [&](std::uint64_t c) { return static_cast<double>(c) / p == magnitude; };
+    const bool hit = reads_back(m);
+    // Below 2^50 an integer that reads back lies within a quarter of the
+    // exact product, so m is the only candidate; above, its neighbours are
+    // asked too.
+    if (scaled < 1125899906842624.0) {
+      if (!hit) continue;
+    } else {
+      const bool below = m > 0 && reads_back(m - 1);
+      const bool above = reads_back(m + 1);
+      if (!hit && !below && !above) continue;
+      if (!hit || below || above) return false;
+    }
+    std::uint64_t mantissa = m;
+    int scale = s;
+    while (scale > 0 && mantissa % 10 == 0) {
+      mantissa /= 10;
+      --scale;
+    }
+    *out = SmallDecimal{};
+    if (mantissa != 0) {
+      out->negative = value < 0;
+      out->mantissa = mantissa;
+      out->scale = scale;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SmallFromDouble(double value, SmallDecimal* out) {
   if (!std::isfinite(value)) return false;
+  if (value == 0.0) {
+    *out = SmallDecimal{};
+    return true;
+  }
+  if (ShortestFixed(value, out)) return true;
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (res.ec != std::errc()) return false;
@@ -334,27 +390,26 @@ bool FormatSmall(const SmallDecimal& n, int width, int decimals, char* out) {
     if (m > std::numeric_limits<std::uint64_t>::max() / p) return false;
     m *= p;
   }
-  char digits[24];
-  auto res = std::to_chars(digits, digits + sizeof digits, m);
-  int len = static_cast<int>(res.ptr - digits);
-  // At least one integer digit: "0.05", not ".05".
-  const int shown = std::max(len, decimals + 1);
-  const bool minus = n.negative && m != 0;
-  const int total = shown + (decimals > 0 ? 1 : 0) + (minus ? 1 : 0);
+  // From the right: the decimals, the point, the integer part (at least
+  // one digit: "0.05", not ".05"), the sign.
+  char text[48];
+  char* const end = text + sizeof text;
+  char* q = end;
+  std::uint64_t v = m;
+  for (int k = 0; k < decimals; ++k, v /= 10) *--q = static_cast<char>('0' + v % 10);
+  if (decimals > 0) *--q = '.';
+  do {
+    *--q = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (n.negative && m != 0) *--q = '-';
+  const auto total = static_cast<int>(end - q);
   if (total > width) {
     std::memset(out, '*', static_cast<std::size_t>(width));
     return true;
   }
-  char* p = out;
-  std::memset(p, ' ', static_cast<std::size_t>(width - total));
-  p += width - total;
-  if (minus) *p++ = '-';
-  const int int_digits = shown - decimals;
-  for (int k = 0; k < shown; ++k) {
-    if (k == int_digits) *p++ = '.';
-    const int from = k - (shown - len);
-    *p++ = from < 0 ? '0' : digits[from];
-  }
+  std::memset(out, ' ', static_cast<std::size_t>(width - total));
+  std::memcpy(out + (width - total), q, static_cast<std::size_t>(total));
   return true;
 }
 

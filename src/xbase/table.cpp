@@ -80,6 +80,19 @@ void TodayInto(DbfHeader* h) {
   h->day = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()));
 }
 
+// `n` bytes of `src` and blanks up to `width`. A plain memcpy of a field
+// (at most 255 bytes, which the compiler knows) is inlined as rep movs and
+// rep stos, whose start-up costs more than a short field; word moves, or
+// the library calls the compiler makes of them, do not.
+void CopyPadded(char* dst, std::size_t width, const char* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(dst + i, src + i, 8);
+  for (; i < n; ++i) dst[i] = src[i];
+  const std::uint64_t blanks = 0x2020202020202020ULL;
+  for (; i + 8 <= width; i += 8) std::memcpy(dst + i, &blanks, 8);
+  for (; i < width; ++i) dst[i] = ' ';
+}
+
 std::string LastError(const std::string& path, const std::string& why) {
   return path + (why.empty() ? std::string() : ": " + why);
 }
@@ -549,8 +562,7 @@ int Table::AssignBytes(const Field& f, std::string_view bytes) {
     }
     disk_record_ = record_;
   }
-  if (n != 0) std::memcpy(dst, bytes.data(), n);
-  std::memset(dst + n, ' ', d.length - n);
+  CopyPadded(dst, d.length, bytes.data(), n);
   changed_ = true;
   return r4success;
 }
