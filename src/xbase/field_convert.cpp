@@ -9,18 +9,12 @@ namespace tabmend::xbase {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
 
-bool AllBlank(std::string_view s) { return Trim(s).empty(); }
+bool AllBlank(std::string_view s) { return TrimBlanks(s).empty(); }
 
 using Convert = int (*)(Field& target, Field& source);
 
@@ -42,7 +36,7 @@ int TextToNumber(Field& t, Field& s) {
 
 int TextToDate(Field& t, Field& s) {
   std::string text = FieldText(s);
-  std::string_view v = Trim(text);
+  std::string_view v = TrimBlanks(text);
   bool ok = v.size() >= 8;
   for (std::size_t i = 0; ok && i < 8; ++i) ok = v[i] >= '0' && v[i] <= '9';
   return t.table().AssignBytes(t, ok ? v.substr(0, 8) : std::string_view());
@@ -58,7 +52,7 @@ int TextToMemo(Field& t, Field& s) {
 }
 
 int NumberToText(Field& t, Field& s) {
-  std::string_view v = Trim(s.table().FieldBytes(s));
+  std::string_view v = TrimBlanks(s.table().FieldBytes(s));
   if (v.empty()) return AssignBlank(t);
   std::size_t width = t.desc().length;
   std::string text = v.size() > width ? std::string(width, '*') : std::string(width - v.size(), ' ') + std::string(v);
@@ -76,7 +70,7 @@ int NumberToNumber(Field& t, Field& s) {
   switch (ParseDecimal(bytes, &n)) {
     case NumberParse::kBlank: return AssignBlank(t);
     case NumberParse::kNone:
-      if (Trim(bytes).front() == '*') return t.table().AssignBytes(t, std::string(t.desc().length, '*'));
+      if (TrimBlanks(bytes).front() == '*') return t.table().AssignBytes(t, std::string(t.desc().length, '*'));
       return AssignBlank(t);
     case NumberParse::kNumber: return AssignNumber(t, n);
   }
@@ -93,7 +87,7 @@ int NumberToLogical(Field& t, Field& s) {
   return t.table().AssignBytes(t, FieldNumber(s).IsZero() ? "F" : "T");
 }
 
-int NumberToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, std::string(Trim(s.table().FieldBytes(s)))); }
+int NumberToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, std::string(TrimBlanks(s.table().FieldBytes(s)))); }
 
 int DateToNumber(Field& t, Field& s) {
   if (AllBlank(s.table().FieldBytes(s))) return AssignBlank(t);
@@ -110,7 +104,7 @@ int LogicalToNumber(Field& t, Field& s) {
 
 int MemoToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, FieldText(s)); }
 
-int CopyTextTrimmedToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, std::string(Trim(FieldText(s)))); }
+int CopyTextTrimmedToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, std::string(TrimBlanks(FieldText(s)))); }
 
 constexpr std::size_t kKinds = 5;
 constexpr std::size_t Index(ValueKind k) { return static_cast<std::size_t>(k); }

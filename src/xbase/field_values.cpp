@@ -4,13 +4,13 @@
 
 namespace tabmend::xbase {
 
-namespace {
-
-std::string_view Trim(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
   return s;
 }
+
+namespace {
 
 DecimalNumber ToDecimal(const SmallDecimal& n) {
   DecimalNumber d = DecimalFromLong(static_cast<long long>(n.mantissa));
@@ -67,7 +67,7 @@ long long FieldLong(Field& f) {
 }
 
 char LogicalLetter(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (text.empty()) return ' ';
   switch (text.front()) {
     case 'T': case 't': case 'Y': case 'y': return 'T';
@@ -112,7 +112,7 @@ int AssignNumber(Field& f, const DecimalNumber& n) {
       return t.AssignBytes(f, digits.size() == 8 ? digits : std::string());
     }
     case ValueKind::kLogical: return t.AssignBytes(f, n.IsZero() ? "F" : "T");
-    case ValueKind::kMemo: return t.WriteMemo(f, std::string(Trim(FormatDecimal(n, 400, n.scale))));
+    case ValueKind::kMemo: return t.WriteMemo(f, std::string(TrimBlanks(FormatDecimal(n, 400, n.scale))));
   }
   return e4param;
 }

@@ -30,6 +30,9 @@ inline ValueKind KindOf(const FieldDesc& f) {
   }
 }
 
+// `s` without the characters of code 32 or less at either end.
+std::string_view TrimBlanks(std::string_view s);
+
 // --- Reading -------------------------------------------------------------
 // The field's bytes; for a memo field, the memo's text.
 std::string FieldText(Field& f);

@@ -12,6 +12,7 @@
 #include "host/call.h"
 #include "replace/prepared_tables.h"
 #include "replace/update_context.h"
+#include "support/file_snapshot.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 
@@ -44,16 +45,7 @@ class Installation {
 
   // Every file below `relative`, by its path below it, with its bytes.
   std::map<std::string, std::string> Snapshot(const std::string& relative) const {
-    std::map<std::string, std::string> files;
-    const std::filesystem::path root = At(relative);
-    if (!std::filesystem::exists(root)) return files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      files[std::filesystem::relative(e.path(), root).generic_string()] =
-          std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    return files;
+    return SnapshotFiles(At(relative));
   }
 
   TempDir tmp;

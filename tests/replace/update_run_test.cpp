@@ -8,6 +8,7 @@
 #include "engine/catalogue_updates.h"
 #include "host/entry_rules.h"
 #include "host/frame.h"
+#include "support/file_snapshot.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 #include "tables.h"
@@ -43,17 +44,7 @@ struct HostBlock {
   }
 };
 
-Files Snapshot(const std::string& root) {
-  Files files;
-  if (!std::filesystem::exists(root)) return files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[std::filesystem::relative(e.path(), root).generic_string()] =
-        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+Files Snapshot(const std::string& root) { return testing::SnapshotFiles(root); }
 
 // The names of the files that differ between two snapshots (missing on
 // either side or with other bytes), so that a failure stays readable.
