@@ -12,6 +12,7 @@
 #include "support/test_os.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
+#include "xbase/table_fixture.h"
 
 namespace tabmend::xbase {
 namespace {
@@ -29,17 +30,9 @@ const std::vector<TagDefinition> kClaimTags = {
     {"ID_DATE", "ID_DATE", "", false, false},
 };
 
-class IndexCalls : public ::testing::Test {
+// The engine as the system sets it up, over a fresh folder.
+class IndexCalls : public TableFixture {
  protected:
-  void SetUp() override {
-    engine_ = code4initP(os_);
-    code4autoOpen(engine_, 0);
-    code4accessMode(engine_, 1);
-    code4optimizeWrite(engine_, -1);
-  }
-  void TearDown() override { code4initUndo(engine_); }
-
-  std::string Path(const std::string& name) const { return dir_.win() + name; }
   std::string Error() const { return error4text(engine_, engine_->error_code); }
 
   Table* CreateClaims(Index** index) {
@@ -77,10 +70,6 @@ class IndexCalls : public ::testing::Test {
     for (int rc = d4top(t); rc == 0; rc = d4skip(t, 1)) out.push_back(d4recNoLow(t));
     return out;
   }
-
-  testing::TestOs os_;
-  testing::TempDir dir_;
-  Engine* engine_ = nullptr;
 };
 
 // The order callers close in: the index first, then the table. A record
