@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "xbase/index_calls.h"
-#include "xbase/table.h"
+#include "xbase/table/table.h"
 
 namespace tabmend::tools {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "xbase/mdx_index.h"
+#include "xbase/index/mdx_index.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "maint/table_header_repair.h"
+#include "xbase/table/header_repair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = [] {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, f);
   std::fclose(f);
 
-  tabmend::maint::RepairTableHeader(tabmend::platform::SystemOs(), path, true, true);
+  tabmend::xbase::RepairTableHeader(tabmend::platform::SystemOs(), path, true, true);
 
   f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) std::abort();

@@ -4,7 +4,7 @@
 
 #include "host/directories.h"
 #include "host/frame.h"
-#include "maint/table_header_repair.h"
+#include "xbase/table/header_repair.h"
 
 namespace tabmend::maint {
 
@@ -59,7 +59,7 @@ bool ReindexListed(host::Call& call, const std::vector<std::string>& keys,
       return Fail(call, "Unable to locate database file: " + base + ".DBF");
     }
     if (call.os.IsFile(data + base + ".MDX")) {
-      RepairTableHeader(call.os, data + base + ".DBF", true, true);
+      xbase::RepairTableHeader(call.os, data + base + ".DBF", true, true);
       if (!reindex(call, data, base, detail)) {
         return Fail(call, WithDetail("Unable to reindex database file: " + base + ".DBF", *detail));
       }
@@ -116,7 +116,7 @@ bool ReindexArchives(host::Call& call, const TableReindexer& reindex, std::strin
       return Fail(call, "Unable to locate claim archive index file: " + long_folder + base +
                             ".MDX" + kArchiveCorrupt);
     }
-    RepairTableHeader(call.os, short_folder + base + ".DBF", true, true);
+    xbase::RepairTableHeader(call.os, short_folder + base + ".DBF", true, true);
     if (!reindex(call, short_folder, base, detail)) {
       return Fail(call, WithDetail("Unable to reindex claim archive database file: " + long_folder +
                                        base + ".DBF",

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "xbase/engine.h"
-#include "xbase/number_text.h"
+#include "xbase/values/number_text.h"
 
 namespace tabmend::xbase {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "xbase/index_registry.h"
+#include "xbase/index/index_registry.h"
 
 namespace tabmend::xbase {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "xbase/errors.h"
-#include "xbase/index_tag.h"
-#include "xbase/mdx_index.h"
-#include "xbase/table.h"
+#include "xbase/index/index_tag.h"
+#include "xbase/index/mdx_index.h"
+#include "xbase/table/table.h"
 
 namespace tabmend::xbase {
 

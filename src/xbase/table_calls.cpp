@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "xbase/field_convert.h"
-#include "xbase/field_values.h"
-#include "xbase/number_text.h"
+#include "xbase/table/field_convert.h"
+#include "xbase/table/field_values.h"
+#include "xbase/values/number_text.h"
 
 namespace tabmend::xbase {
 

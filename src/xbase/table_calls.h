@@ -14,7 +14,7 @@
 
 #include "xbase/engine.h"
 #include "xbase/errors.h"
-#include "xbase/table.h"
+#include "xbase/table/table.h"
 
 namespace tabmend::xbase {
 

@@ -1,0 +1,185 @@
+#include "xbase/io/cached_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tabmend::xbase {
+
+CachedFile::CachedFile(std::unique_ptr<platform::File> file, bool write_back, bool cached)
+    : file_(std::move(file)), write_back_(write_back && cached), cached_(cached), pages_(cached ? kPages : 0) {
+  ok_ = file_ != nullptr && file_->Size(&disk_size_);
+  size_ = disk_size_;
+}
+
+CachedFile::~CachedFile() {
+  if (file_ != nullptr) Flush();
+}
+
+CachedFile::Page* CachedFile::Find(std::uint64_t number) {
+  if (last_ != nullptr && last_->used && last_->number == number) return last_;
+  for (Page& p : pages_) {
+    if (p.used && p.number == number) {
+      last_ = &p;
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+bool CachedFile::WriteBack(Page* page) {
+  if (!page->dirty) return true;
+  std::uint64_t start = page->number * kPageSize;
+  if (start >= size_) {
+    page->dirty = false;  // cut off by a truncate
+    return true;
+  }
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, size_ - start));
+  if (!file_->WriteAt(start, page->bytes.data(), n)) return false;
+  disk_size_ = std::max(disk_size_, start + n);
+  page->dirty = false;
+  return true;
+}
+
+CachedFile::Page* CachedFile::Get(std::uint64_t number, bool will_overwrite_all) {
+  Page* p = Find(number);
+  if (p != nullptr) {
+    p->stamp = ++clock_;
+    return p;
+  }
+  Page* victim = &pages_[0];
+  for (Page& q : pages_) {
+    if (!q.used) {
+      victim = &q;
+      break;
+    }
+    if (q.stamp < victim->stamp) victim = &q;
+  }
+  if (victim->used && !WriteBack(victim)) return nullptr;
+  victim->used = false;
+  victim->bytes.resize(kPageSize);
+  std::uint64_t start = number * kPageSize;
+  std::size_t got = 0;
+  if (!will_overwrite_all && start < disk_size_) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, disk_size_ - start));
+    if (!file_->ReadAt(start, victim->bytes.data(), want, &got)) return nullptr;
+  }
+  std::memset(victim->bytes.data() + got, 0, kPageSize - got);
+  victim->used = true;
+  victim->dirty = false;
+  victim->number = number;
+  victim->stamp = ++clock_;
+  last_ = victim;
+  return victim;
+}
+
+std::uint64_t CachedFile::size() {
+  if (!cached_ && file_->Size(&disk_size_)) size_ = disk_size_;
+  return size_;
+}
+
+bool CachedFile::Read(std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got) {
+  *got = 0;
+  if (!cached_) return file_->ReadAt(offset, buffer, n, got);
+  if (offset >= size_) return true;
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+  auto* out = static_cast<char*>(buffer);
+  // Only a read that continues the previous one fills pages; a read
+  // elsewhere (a walk in index order) takes just its bytes from the file.
+  const bool sequential = offset == next_read_;
+  next_read_ = offset + n;
+  while (*got < n) {
+    std::uint64_t pos = offset + *got;
+    std::size_t in_page = static_cast<std::size_t>(pos % kPageSize);
+    std::size_t take = std::min(n - *got, kPageSize - in_page);
+    Page* p = Find(pos / kPageSize);
+    if (p == nullptr && !sequential && pos + take <= disk_size_) {
+      std::size_t direct = 0;
+      if (!file_->ReadAt(pos, out + *got, take, &direct) || direct != take) return false;
+      *got += take;
+      continue;
+    }
+    if (p == nullptr) p = Get(pos / kPageSize, false);
+    if (p == nullptr) return false;
+    p->stamp = ++clock_;
+    std::memcpy(out + *got, p->bytes.data() + in_page, take);
+    *got += take;
+  }
+  return true;
+}
+
+bool CachedFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) {
+  std::size_t got = 0;
+  return Read(offset, buffer, n, &got) && got == n;
+}
+
+bool CachedFile::Write(std::uint64_t offset, const void* data, std::size_t n) {
+  const auto* in = static_cast<const char*>(data);
+  if (!write_back_) {
+    if (!file_->WriteAt(offset, data, n)) return false;
+    disk_size_ = std::max(disk_size_, offset + n);
+    size_ = std::max(size_, offset + n);
+    // Keep cached copies of these bytes current.
+    for (std::size_t done = 0; done < n;) {
+      std::uint64_t pos = offset + done;
+      std::size_t in_page = static_cast<std::size_t>(pos % kPageSize);
+      std::size_t take = std::min(n - done, kPageSize - in_page);
+      if (Page* p = Find(pos / kPageSize)) std::memcpy(p->bytes.data() + in_page, in + done, take);
+      done += take;
+    }
+    return true;
+  }
+  for (std::size_t done = 0; done < n;) {
+    std::uint64_t pos = offset + done;
+    std::size_t in_page = static_cast<std::size_t>(pos % kPageSize);
+    std::size_t take = std::min(n - done, kPageSize - in_page);
+    std::uint64_t page_start = pos - in_page;
+    // A page wholly past the file's end (or wholly overwritten) needs no read.
+    bool fresh = page_start >= disk_size_ || (in_page == 0 && take == kPageSize);
+    Page* p = Get(pos / kPageSize, fresh);
+    if (p == nullptr) return false;
+    std::memcpy(p->bytes.data() + in_page, in + done, take);
+    p->dirty = true;
+    done += take;
+    size_ = std::max(size_, pos + take);
+  }
+  return true;
+}
+
+bool CachedFile::Truncate(std::uint64_t size) {
+  if (!Flush()) return false;
+  if (!file_->Truncate(size)) return false;
+  size_ = disk_size_ = size;
+  for (Page& p : pages_) {
+    p.used = false;
+    p.dirty = false;
+  }
+  last_ = nullptr;
+  return true;
+}
+
+bool CachedFile::Flush(bool durable) {
+  bool ok = true;
+  // In file order, so that the file grows front to back.
+  std::vector<Page*> dirty;
+  for (Page& p : pages_) {
+    if (p.used && p.dirty) dirty.push_back(&p);
+  }
+  std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->number < b->number; });
+  for (Page* p : dirty) ok = WriteBack(p) && ok;
+  return (!durable || file_->Flush()) && ok;
+}
+
+bool CachedFile::Discard() {
+  if (!Flush()) return false;
+  for (Page& p : pages_) p.used = false;
+  last_ = nullptr;
+  next_read_ = ~0ULL;
+  return file_->Size(&disk_size_) && ((size_ = disk_size_), true);
+}
+
+void CachedFile::SetWriteBack(bool on) {
+  if (write_back_ && !on) Flush();
+  write_back_ = on && cached_;
+}
+
+}  // namespace tabmend::xbase

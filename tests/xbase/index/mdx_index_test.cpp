@@ -1,0 +1,285 @@
+// Tags kept up to date record by record, checked against the order the
+// records themselves give, across splits, reopening and rebuilding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "xbase/index/dbf_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_os.h"
+#include "xbase/index/mdx_index.h"
+
+namespace tabmend::xbase {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
+
+// What a tag must hold: every record its FOR admits, in tag order, equal
+// keys by record number; unique tags keep the lowest record of a key.
+Entries Expected(IndexTag* tag, testing::DbfFixture& table) {
+  Entries out;
+  std::string key;
+  for (std::uint32_t r = 1; r <= table.records.size(); ++r) {
+    if (tag->KeyOf(table.records[r - 1], r, &key)) out.emplace_back(key, r);
+  }
+  std::stable_sort(out.begin(), out.end(), [tag](const auto& a, const auto& b) {
+    return tag->tree().Compare(a.first, b.first) < 0;
+  });
+  if (tag->unique()) {
+    Entries kept;
+    for (auto& e : out) {
+      if (kept.empty() || tag->tree().Compare(kept.back().first, e.first) != 0) kept.push_back(e);
+    }
+    out = kept;
+  }
+  return out;
+}
+
+Entries Walk(IndexTag* tag) {
+  Entries e;
+  std::string error;
+  EXPECT_TRUE(tag->Walk(&e, &error)) << error;
+  return e;
+}
+
+class IndexMaintenance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_.Define({{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0},
+                   {"CODE", 'C', 3, 0}});
+  }
+
+  std::unique_ptr<MdxIndex> Create(const std::vector<TagDefinition>& tags) {
+    int code = 0;
+    std::string error;
+    auto index = MdxIndex::Create(os_, dir_.at("t.mdx"), "T", 0x1B, table_.fields, tags, &table_,
+                                  &code, &error);
+    EXPECT_NE(index, nullptr) << error;
+    return index;
+  }
+
+  std::unique_ptr<MdxIndex> Reopen() {
+    int code = 0;
+    std::string error;
+    auto index = MdxIndex::Open(os_, dir_.at("t.mdx"), table_.fields, &table_, false, &code, &error);
+    EXPECT_NE(index, nullptr) << error;
+    return index;
+  }
+
+  std::string RandomRecord(std::mt19937& rng) {
+    static const char* kNames[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "adams", "Zed", ""};
+    std::string name = std::string(kNames[rng() % 8]) + std::to_string(rng() % 40);
+    std::string amount = std::to_string(static_cast<int>(rng() % 20000) - 10000);
+    amount.insert(amount.size() - (amount.size() > 2 ? 2 : 0), amount.size() > 2 ? "." : "");
+    std::string born = rng() % 10 == 0 ? "        " : std::to_string(19000101 + (rng() % 120) * 10000 + (rng() % 12) * 100 + rng() % 28);
+    return table_.Make({name, amount, born, std::string(1, static_cast<char>('A' + rng() % 3))},
+                       rng() % 7 == 0);
+  }
+
+  void ExpectConsistent(MdxIndex* index, const char* when) {
+    for (std::size_t t = 0; t < index->tag_count(); ++t) {
+      IndexTag* tag = index->tag(t);
+      Entries got = Walk(tag), want = Expected(tag, table_);
+      std::size_t i = 0;
+      while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+      EXPECT_TRUE(i == got.size() && i == want.size())
+          << when << ", tag " << tag->name() << ": " << got.size() << " entries, " << want.size()
+          << " expected, first difference at " << i << ": "
+          << (i < got.size() ? got[i].first + "/" + std::to_string(got[i].second) : "end") << " vs "
+          << (i < want.size() ? want[i].first + "/" + std::to_string(want[i].second) : "end");
+    }
+  }
+
+  testing::TempDir dir_;
+  testing::TestOs os_;
+  testing::DbfFixture table_;
+};
+
+const std::vector<TagDefinition> kTags = {
+    {"NAME", "NAME", "", false, false},
+    {"AMOUNT", "AMOUNT", "", false, false},
+    {"BORN", "BORN", "", false, false},
+    {"COMBO", "CODE+UPPER(NAME)+DTOS(BORN)", "", false, false},
+    {"DESC", "STR(AMOUNT,9,2)", "", false, true},
+    {"LIVE", "NAME", ".NOT. DELETED()", false, false},
+};
+
+TEST_F(IndexMaintenance, AppendsChangesAndDeletesKeepEveryTagInOrder) {
+  auto index = Create(kTags);
+  ASSERT_NE(index, nullptr);
+  std::mt19937 rng(7);
+  for (std::uint32_t r = 1; r <= 6000; ++r) {
+    table_.records.push_back(RandomRecord(rng));
+    ASSERT_TRUE(index->Appended(r, table_.records.back())) << index->error_text();
+  }
+  ExpectConsistent(index.get(), "after appends");
+  for (int i = 0; i < 3000; ++i) {
+    std::uint32_t r = 1 + rng() % static_cast<std::uint32_t>(table_.records.size());
+    std::string before = table_.records[r - 1];
+    std::string after = i % 3 == 0 ? before : RandomRecord(rng);
+    after[0] = rng() % 4 == 0 ? '*' : ' ';
+    table_.records[r - 1] = after;
+    ASSERT_TRUE(index->Changed(r, before, after)) << index->error_text();
+  }
+  ExpectConsistent(index.get(), "after changes");
+  int levels = 0;
+  std::string error;
+  ASSERT_TRUE(index->FindTag("COMBO")->tree().Depth(&levels, &error)) << error;
+  EXPECT_GE(levels, 3);
+  ASSERT_TRUE(index->Flush());
+  index.reset();
+
+  auto again = Reopen();
+  ASSERT_NE(again, nullptr);
+  ExpectConsistent(again.get(), "after reopening");
+  ASSERT_TRUE(again->Rebuild()) << again->error_text();
+  ExpectConsistent(again.get(), "after rebuilding");
+  ASSERT_TRUE(again->FindTag("COMBO")->tree().Depth(&levels, &error)) << error;
+  EXPECT_GE(levels, 2);
+}
+
+TEST_F(IndexMaintenance, RemovingEveryKeyLeavesAWalkableEmptyTag) {
+  auto index = Create({kTags[0]});
+  ASSERT_NE(index, nullptr);
+  std::mt19937 rng(3);
+  for (std::uint32_t r = 1; r <= 2000; ++r) {
+    table_.records.push_back(RandomRecord(rng));
+    ASSERT_TRUE(index->Appended(r, table_.records.back()));
+  }
+  // Change every record so that its key leaves, in a scrambled order.
+  std::vector<std::uint32_t> order(table_.records.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i + 1;
+  std::shuffle(order.begin(), order.end(), rng);
+  for (std::uint32_t r : order) {
+    std::string before = table_.records[r - 1];
+    std::string after = table_.Make({"ZZZZZZZZZZ"});
+    table_.records[r - 1] = after;
+    ASSERT_TRUE(index->Changed(r, before, after));
+  }
+  ExpectConsistent(index.get(), "all keys equal");
+  std::uint32_t r = 0;
+  IndexTag* tag = index->tag(0);
+  EXPECT_EQ(tag->Seek("A", &r), OrderStep::kEnd);
+  ASSERT_EQ(tag->Seek("ZZ", &r), OrderStep::kRecord);
+  EXPECT_EQ(r, 1u);
+}
+
+TEST_F(IndexMaintenance, UniqueTagKeepsTheFirstRecordOfAKey) {
+  auto index = Create({{"U", "CODE", "", true, false}, {"UD", "AMOUNT", "", true, true}});
+  ASSERT_NE(index, nullptr);
+  std::mt19937 rng(11);
+  for (std::uint32_t r = 1; r <= 300; ++r) {
+    table_.records.push_back(RandomRecord(rng));
+    ASSERT_TRUE(index->Appended(r, table_.records.back()));
+  }
+  ExpectConsistent(index.get(), "appended");
+  EXPECT_EQ(Walk(index->tag(0)).size(), 3u);
+  ASSERT_TRUE(index->Rebuild());
+  ExpectConsistent(index.get(), "rebuilt");
+}
+
+TEST_F(IndexMaintenance, SeeksByPrefixAndByConvertedValue) {
+  auto index = Create(kTags);
+  ASSERT_NE(index, nullptr);
+  const std::vector<std::vector<std::string>> rows = {
+      {"SMITH", "10.50", "20000101", "B"}, {"ADAMS", "-3", "19991231", "A"},
+      {"SMALL", "10.5", "        ", "B"},  {"SMITH", "7", "20000101", "A"},
+      {"JONES", "0", "20240728", "C"},
+  };
+  for (std::uint32_t r = 1; r <= rows.size(); ++r) {
+    table_.records.push_back(table_.Make(rows[r - 1], r == 4));
+    ASSERT_TRUE(index->Appended(r, table_.records.back()));
+  }
+  const struct {
+    const char* tag;
+    const char* text;
+    std::vector<std::uint32_t> found;  // the seek, then every seekNext
+  } cases[] = {
+      {"NAME", "SM", {3, 1, 4}},
+      {"NAME", "SMITH", {1, 4}},
+      {"NAME", "SMITH     ", {1, 4}},
+      {"NAME", "SMITHS", {}},
+      {"NAME", "", {2, 5, 3, 1, 4}},
+      {"NAME", "B", {}},
+      {"LIVE", "SMITH", {1}},
+      {"AMOUNT", "10.5", {1, 3}},
+      {"AMOUNT", "  -3.00", {2}},
+      {"AMOUNT", "0", {5}},
+      {"AMOUNT", "abc", {}},
+      {"BORN", "20000101", {1, 4}},
+      {"BORN", "", {3}},
+      {"BORN", "20000102", {}},
+      {"COMBO", "B  SMITH", {1}},
+      {"COMBO", "A", {2, 4}},
+      {"DESC", "    10.50", {1, 3}},
+  };
+  for (const auto& c : cases) {
+    IndexTag* tag = index->FindTag(c.tag);
+    std::vector<std::uint32_t> got;
+    std::uint32_t r = 0;
+    for (OrderStep s = tag->Seek(c.text, &r); s == OrderStep::kRecord; s = tag->SeekNext(c.text, r, &r)) {
+      got.push_back(r);
+    }
+    EXPECT_EQ(got, c.found) << c.tag << " '" << c.text << "'";
+  }
+  // A seek made after appending finds the new record (the next-sequence rule).
+  table_.records.push_back(table_.Make({"SMITH", "1", "20000101", "A"}));
+  ASSERT_TRUE(index->Appended(6, table_.records.back()));
+  std::vector<std::uint32_t> got;
+  std::uint32_t r = 0;
+  IndexTag* name = index->FindTag("NAME");
+  for (OrderStep s = name->Seek("SMITH", &r); s == OrderStep::kRecord; s = name->SeekNext("SMITH", r, &r)) {
+    got.push_back(r);
+  }
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{1, 4, 6}));
+}
+
+TEST_F(IndexMaintenance, WalkContinuesWhileTheTreeChanges) {
+  auto index = Create({kTags[0]});
+  ASSERT_NE(index, nullptr);
+  std::mt19937 rng(5);
+  for (std::uint32_t r = 1; r <= 500; ++r) {
+    table_.records.push_back(RandomRecord(rng));
+    ASSERT_TRUE(index->Appended(r, table_.records.back()));
+  }
+  // Appending records that sort first, while walking, neither loops nor
+  // loses the records still ahead.
+  IndexTag* tag = index->tag(0);
+  Entries expected = Expected(tag, table_);
+  std::vector<std::uint32_t> seen;
+  std::uint32_t r = 0;
+  for (OrderStep s = tag->First(&r); s == OrderStep::kRecord; s = tag->Next(r, &r)) {
+    seen.push_back(r);
+    table_.records.push_back(table_.Make({"  first"}));
+    ASSERT_TRUE(index->Appended(static_cast<std::uint32_t>(table_.records.size()), table_.records.back()));
+  }
+  std::vector<std::uint32_t> want;
+  for (auto& e : expected) want.push_back(e.second);
+  EXPECT_EQ(seen, want);
+}
+
+TEST_F(IndexMaintenance, CreateRejectsBadTags) {
+  const struct {
+    TagDefinition definition;
+    const char* message;
+  } cases[] = {
+      {{"N", "NAME+", "", false, false}, "tag N: cannot read the expression 'NAME+': expression ends too early at position 6"},
+      {{"N", "NAME = 'x'", "", false, false}, "tag N: a logical expression cannot be a key"},
+      {{"N", "NAME", "AMOUNT", false, false}, "tag N: the FOR condition 'AMOUNT' is not logical"},
+      {{"TOO_LONG_NAME", "NAME", "", false, false}, "'TOO_LONG_NAME' cannot be a tag name"},
+      {{"N", "NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME", "", false, false},
+       "tag N: a character key must have 1 to 100 characters"},
+  };
+  for (const auto& c : cases) {
+    int code = 0;
+    std::string error;
+    auto index = MdxIndex::Create(os_, dir_.at("bad.mdx"), "T", 0, table_.fields, {c.definition}, &table_,
+                                  &code, &error);
+    EXPECT_EQ(index, nullptr);
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace tabmend::xbase

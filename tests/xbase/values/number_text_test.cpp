@@ -1,0 +1,129 @@
+// Numbers in the form N and F fields store them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "xbase/values/number_text.h"
+
+namespace tabmend::xbase {
+namespace {
+
+struct FormatCase {
+  const char* text;
+  int width;
+  int decimals;
+  const char* stored;
+};
+
+TEST(NumberTextTest, FormatsTextAsDbaseStoresIt) {
+  const FormatCase cases[] = {
+      {"12.1235", 20, 4, "             12.1235"},
+      {"0", 20, 4, "              0.0000"},
+      {"1.2", 10, 2, "      1.20"},
+      {"-12.5", 8, 2, "  -12.50"},
+      {"2.675", 6, 2, "  2.68"},    // half away from zero, in decimal
+      {"-2.675", 6, 2, " -2.68"},
+      {"2.665", 6, 2, "  2.67"},
+      {"0.5", 3, 0, "  1"},
+      {"-0.5", 3, 0, " -1"},
+      {"-0.004", 6, 2, "  0.00"},  // no "-0.00"
+      {"999.995", 6, 2, "******"}, // rounds up past the width
+      {"999.994", 6, 2, "999.99"},
+      {".5", 5, 2, " 0.50"},       // leading zero always written
+      {"  +7", 3, 0, "  7"},
+      {"0012.30", 7, 1, "   12.3"},
+      {"123456", 5, 0, "*****"},
+      {"12abc", 4, 0, "  12"},      // VAL() reads the leading number
+      {"99999999999999999999", 20, 0, "99999999999999999999"},
+  };
+  for (const FormatCase& c : cases) {
+    DecimalNumber n;
+    ASSERT_EQ(ParseDecimal(c.text, &n), NumberParse::kNumber) << c.text;
+    EXPECT_EQ(FormatDecimal(n, c.width, c.decimals), c.stored) << c.text;
+  }
+}
+
+TEST(NumberTextTest, BlankAndUnreadableText) {
+  DecimalNumber n;
+  EXPECT_EQ(ParseDecimal("     ", &n), NumberParse::kBlank);
+  EXPECT_EQ(ParseDecimal("", &n), NumberParse::kBlank);
+  EXPECT_EQ(ParseDecimal("*****", &n), NumberParse::kNone);
+  EXPECT_EQ(ParseDecimal("abc", &n), NumberParse::kNone);
+  EXPECT_EQ(ParseDecimal(" - ", &n), NumberParse::kNone);
+}
+
+TEST(NumberTextTest, DoublesRoundInDecimal) {
+  // The binary double nearest 2.675 lies below it; dBASE still gives 2.68.
+  EXPECT_EQ(FormatDecimal(DecimalFromDouble(2.675), 6, 2), "  2.68");
+  EXPECT_EQ(FormatDecimal(DecimalFromDouble(1.005), 6, 2), "  1.01");
+  EXPECT_EQ(FormatDecimal(DecimalFromDouble(-1234.5), 8, 0), "   -1235");
+  EXPECT_EQ(FormatDecimal(DecimalFromDouble(1e-7), 8, 2), "    0.00");
+  EXPECT_EQ(FormatDecimal(DecimalFromDouble(1.5e15), 16, 0), "1500000000000000");
+  EXPECT_EQ(FormatDecimal(DecimalFromDouble(0.0), 5, 1), "  0.0");
+  EXPECT_DOUBLE_EQ(DecimalToDouble(DecimalFromDouble(325.32)), 325.32);
+}
+
+TEST(NumberTextTest, IntegersTruncateAndClamp) {
+  DecimalNumber n;
+  ParseDecimal("  -12.99", &n);
+  EXPECT_EQ(DecimalToLong(n), -12);
+  ParseDecimal("99999999999999999999999", &n);
+  EXPECT_EQ(DecimalToLong(n), std::numeric_limits<long long>::max());
+  EXPECT_EQ(FormatDecimal(DecimalFromLong(std::numeric_limits<long long>::min()), 20, 0),
+            "-9223372036854775808");
+  EXPECT_EQ(IntegerText(-42), "-42");
+}
+
+// The integer fast paths must give exactly what the general forms give.
+TEST(NumberTextTest, SmallFormsAgreeWithTheGeneralForms) {
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  const char* fixed[] = {"0", "-0.5", "0.05", "  +12.345", "999.995", "1e5", "12.3.4", "-", " . ", "00012.3400"};
+  std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 5000; ++i) {
+    std::string t = (next() % 2) ? "-" : "";
+    const int digits = 1 + static_cast<int>(next() % 19);
+    for (int d = 0; d < digits; ++d) t.push_back(static_cast<char>('0' + next() % 10));
+    if (next() % 2) t.insert(t.size() - static_cast<std::size_t>(next() % (t.size() + 1 - (t[0] == '-'))), ".");
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    NumberParse kind;
+    SmallDecimal small;
+    DecimalNumber general;
+    const NumberParse general_kind = ParseDecimal(t, &general);
+    if (!ParseSmall(t, &kind, &small)) continue;
+    ASSERT_EQ(kind, general_kind) << t;
+    if (kind != NumberParse::kNumber) continue;
+    EXPECT_EQ(SmallToLong(small), DecimalToLong(general)) << t;
+    double d = 0;
+    if (SmallToDouble(small, &d)) {
+      EXPECT_EQ(d, DecimalToDouble(general)) << t;
+    }
+    for (int width : {1, 4, 8, 12, 20}) {
+      for (int decimals : {0, 1, 2, 4, 10}) {
+        char buf[64];
+        if (!FormatSmall(small, width, decimals, buf)) continue;
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(width)), FormatDecimal(general, width, decimals))
+            << t << " " << width << "," << decimals;
+      }
+    }
+  }
+  for (double v : {2.675, -1.005, 1e-7, 123456789.125, 0.1 + 0.2, -0.0, 5e-324, 1e21}) {
+    SmallDecimal small;
+    if (!SmallFromDouble(v, &small)) continue;
+    char buf[16];
+    ASSERT_TRUE(FormatSmall(small, 16, 3, buf));
+    EXPECT_EQ(std::string(buf, 16), FormatDecimal(DecimalFromDouble(v), 16, 3)) << v;
+  }
+}
+
+}  // namespace
+}  // namespace tabmend::xbase
