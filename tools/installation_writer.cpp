@@ -5,7 +5,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
-#include "host/directories.h"
+#include "context/directories.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
@@ -82,7 +82,7 @@ bool WriteCloneFolders(xbase::Engine* engine, const SchemaHistory& history,
   }
   for (const auto& [key, number] : newest) {
     const std::string folder = server + "update\\clone\\" + CloneName(key.first) + "\\";
-    if (!host::MakeDirectoryPath(engine->os(), folder)) {
+    if (!context::MakeDirectoryPath(engine->os(), folder)) {
       *error = "cannot create " + folder;
       return false;
     }

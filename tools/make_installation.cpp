@@ -5,7 +5,7 @@
 
 #include "engine/release_table.h"
 #include "engine/release_text.h"
-#include "host/directories.h"
+#include "context/directories.h"
 #include "tools/installation_writer.h"
 #include "tools/version_exe.h"
 #include "xbase/table_calls.h"
@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::Os& os = platform::SystemOs();
-  const std::string root = host::AddTrailingBackslash(out);
+  const std::string root = context::AddTrailingBackslash(out);
   for (const char* dir : {"server\\", "install\\", "data\\"}) {
-    if (!host::MakeDirectoryPath(os, root + dir)) {
+    if (!context::MakeDirectoryPath(os, root + dir)) {
       std::fprintf(stderr, "tabmend-sample: cannot create %s%s\n", root.c_str(), dir);
       return 1;
     }

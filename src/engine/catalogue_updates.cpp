@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/update_message.h"
+#include "context/update_message.h"
 #include "replace/single_table_update.h"
 
 namespace tabmend::engine {
@@ -49,7 +49,7 @@ UpdateEntry ConversionMissing(const CatalogueRow& row, replace::UpdateContext& c
           [&context, test, number](bool& applied) {
             applied = false;
             if (!context.ops.needed(test, context.call.state.dirs.DataDir)) return true;
-            context.call.state.ErrorText = UpdateMessage(number, kCannotConvert);
+            context.call.state.ErrorText = context::UpdateMessage(number, context::kCannotConvert);
             return false;
           },
           [] {}};

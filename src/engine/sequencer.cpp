@@ -1,6 +1,6 @@
 #include "engine/sequencer.h"
 
-#include "engine/update_message.h"
+#include "context/update_message.h"
 
 namespace tabmend::engine {
 
@@ -14,7 +14,7 @@ bool RunUpdates(int start, std::span<const UpdateEntry> updates, AppliedFlags& a
     try {
       ok = entry.step(applied[entry.number]);
     } catch (...) {
-      error_text = UpdateMessage(entry.number, kUnexpected);
+      error_text = context::UpdateMessage(entry.number, context::kUnexpected);
       ok = false;
     }
     if (!ok) break;

@@ -6,17 +6,16 @@
 #include "engine/release_table.h"
 #include "engine/release_text.h"
 #include "engine/trim.h"
-#include "host/frame.h"
+#include "context/engine_instance.h"
 #include "replace/engine_table_ops.h"
 
 namespace tabmend::engine {
 
-bool UpdateDatabaseStructuresWork(host::Call& call) {
+bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_text) {
   replace::PreparedTables prepared;
   std::string& error_text = call.state.ErrorText;
 
-  const char* text = call.params != nullptr ? call.params->VersionText : nullptr;
-  const std::string_view version = Trim(text != nullptr ? std::string_view(text) : "");
+  const std::string_view version = Trim(version_text);
   ReleaseNumber release;
   const bool found = !version.empty()
                          ? ParseReleaseText(version, &release)
@@ -27,7 +26,7 @@ bool UpdateDatabaseStructuresWork(host::Call& call) {
     return false;
   }
 
-  if (!host::OpenEngine(call)) {
+  if (!context::OpenEngine(call)) {
     error_text = kNoEngineMessage;
     return false;
   }

@@ -3,7 +3,9 @@
 // run the updates from it.
 #pragma once
 
-#include "host/call.h"
+#include <string_view>
+
+#include "context/call.h"
 
 namespace tabmend::engine {
 
@@ -11,11 +13,11 @@ inline constexpr const char* kNoReleaseMessage =
     "Unable to determine (or invalid) QUILLON.EXE version number.";
 inline constexpr const char* kNoEngineMessage = "Unable to create the table engine instance.";
 
-// The release comes from the host's version text when it is not blank after
+// The release comes from `version_text` when it is not blank after
 // trimming (the executable is then not read, even when the text is no
 // release), otherwise from the file version of ServerDir + "QUILLON.EXE".
 // True when the installation is current or every update run succeeded. The
 // frame closes the engine instance afterwards.
-bool UpdateDatabaseStructuresWork(host::Call& call);
+bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_text);
 
 }  // namespace tabmend::engine

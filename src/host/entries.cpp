@@ -1,13 +1,15 @@
 #include "host/entries.h"
 
 #include "host/entry_rules.h"
+#include "host/module.h"
 
 namespace {
 
-std::int32_t Enter(tabmend::host::HostParams* params, tabmend::host::EntryRules (*rules)()) {
+template <typename MakeRules>
+std::int32_t Enter(tabmend::host::HostParams* params, MakeRules make_rules) {
   try {
-    tabmend::host::Call call{tabmend::platform::SystemOs(), tabmend::host::Module(), params};
-    return tabmend::host::RunEntry(call, rules());
+    tabmend::context::Call call{tabmend::platform::SystemOs(), tabmend::host::Module()};
+    return tabmend::host::RunEntry(call, params, make_rules());
   } catch (...) {
     return -1;
   }
@@ -18,7 +20,7 @@ std::int32_t Enter(tabmend::host::HostParams* params, tabmend::host::EntryRules 
 extern "C" {
 
 std::int32_t TABMEND_CALL UpdateDatabaseStructures(tabmend::host::HostParams* params) {
-  return Enter(params, tabmend::host::UpdateDatabaseStructuresRules);
+  return Enter(params, [params] { return tabmend::host::UpdateDatabaseStructuresRules(params); });
 }
 
 std::int32_t TABMEND_CALL ReindexAllDatabaseFiles(tabmend::host::HostParams* params) {

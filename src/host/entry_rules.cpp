@@ -8,23 +8,26 @@
 
 namespace tabmend::host {
 
-EntryRules UpdateDatabaseStructuresRules() {
-  return {engine::UpdateDatabaseStructuresWork, Outcome::kWorkAnswer, ""};
+EntryRules UpdateDatabaseStructuresRules(const HostParams* params) {
+  const char* text = params != nullptr ? params->VersionText : nullptr;
+  std::string version = text != nullptr ? text : "";
+  return {[version](context::Call& call) { return engine::UpdateDatabaseStructuresWork(call, version); },
+          Outcome::kWorkAnswer, ""};
 }
 
 EntryRules ReindexAllDatabaseFilesRules() {
-  return {[](Call& call) { return maint::ReindexAllDatabaseFiles(call, maint::ReindexTable); },
+  return {[](context::Call& call) { return maint::ReindexAllDatabaseFiles(call, maint::ReindexTable); },
           Outcome::kErrorTextSet, ""};
 }
 
 EntryRules BackupRevenueCodeChargeDataRules() {
-  return {[](Call& call) { return maint::BackupRevenueCodeCharges(call, maint::EngineChargeTable); },
+  return {[](context::Call& call) { return maint::BackupRevenueCodeCharges(call, maint::EngineChargeTable); },
           Outcome::kErrorTextSet, maint::kBackupWrap};
 }
 
 EntryRules RestoreRevenueCodeChargeDataRules() {
   return {
-      [](Call& call) { return maint::RestoreRevenueCodeCharges(call, maint::EngineChargeTable); },
+      [](context::Call& call) { return maint::RestoreRevenueCodeCharges(call, maint::EngineChargeTable); },
       Outcome::kErrorTextSet, maint::kRestoreWrap};
 }
 

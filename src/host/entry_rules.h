@@ -7,7 +7,8 @@
 
 namespace tabmend::host {
 
-EntryRules UpdateDatabaseStructuresRules();
+// The update takes the release text of the parameter block, when there is one.
+EntryRules UpdateDatabaseStructuresRules(const HostParams* params);
 EntryRules ReindexAllDatabaseFilesRules();
 EntryRules BackupRevenueCodeChargeDataRules();
 EntryRules RestoreRevenueCodeChargeDataRules();

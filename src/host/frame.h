@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "host/call.h"
+#include "context/call.h"
+#include "host/host_params.h"
 
 namespace tabmend::host {
 
@@ -22,18 +23,14 @@ enum class Outcome {
 
 struct EntryRules {
   // The entry's own work, run once the directories are established.
-  std::function<bool(Call&)> work;
+  std::function<bool(context::Call&)> work;
   Outcome outcome = Outcome::kErrorTextSet;
   // When set, a failure's text becomes wrap_prefix + text + "]".
   std::string wrap_prefix;
 };
 
-// Runs one entry; 0 on success, -1 on failure. Never throws.
-std::int32_t RunEntry(Call& call, const EntryRules& rules);
-
-// Opens the call's engine instance with the settings every entry uses:
-// production indexes not opened by themselves, access mode 1, write
-// optimisation on. False (with nothing opened) when it cannot be created.
-bool OpenEngine(Call& call);
+// Runs one entry; 0 on success, -1 on failure, with the failure's text
+// stored in `params` as kErrorVariable. Never throws.
+std::int32_t RunEntry(context::Call& call, HostParams* params, const EntryRules& rules);
 
 }  // namespace tabmend::host

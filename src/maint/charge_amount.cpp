@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "host/format_settings.h"
+#include "context/format_settings.h"
 
 namespace tabmend::maint {
 
@@ -17,7 +17,7 @@ constexpr int kSignificantDigits = 15;
 constexpr int kLowestFixedExponent = -5;
 constexpr int kHighestFixedExponent = 14;
 
-constexpr char kSeparator = host::kFormatSettings.decimal_separator;
+constexpr char kSeparator = context::kFormatSettings.decimal_separator;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/call.h"
+#include "context/call.h"
 
 namespace tabmend::maint {
 
@@ -49,6 +49,6 @@ class ChargeTable {
 };
 
 // Makes the table object for one entry call, once its engine is open.
-using ChargeTableFactory = std::function<std::unique_ptr<ChargeTable>(host::Call& call)>;
+using ChargeTableFactory = std::function<std::unique_ptr<ChargeTable>(context::Call& call)>;
 
 }  // namespace tabmend::maint

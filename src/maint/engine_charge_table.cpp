@@ -59,7 +59,7 @@ class EngineTable final : public ChargeTable {
 
 }  // namespace
 
-std::unique_ptr<ChargeTable> EngineChargeTable(host::Call& call) {
+std::unique_ptr<ChargeTable> EngineChargeTable(context::Call& call) {
   return std::make_unique<EngineTable>(call.state.EngineHandle);
 }
 

@@ -8,6 +8,6 @@
 namespace tabmend::maint {
 
 // A ChargeTable over call.state.EngineHandle. Fits ChargeTableFactory.
-std::unique_ptr<ChargeTable> EngineChargeTable(host::Call& call);
+std::unique_ptr<ChargeTable> EngineChargeTable(context::Call& call);
 
 }  // namespace tabmend::maint

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "host/directories.h"
-#include "host/frame.h"
+#include "context/directories.h"
+#include "context/engine_instance.h"
 #include "xbase/table/header_repair.h"
 
 namespace tabmend::maint {
 
 namespace {
 
-using host::AddTrailingBackslash;
+using context::AddTrailingBackslash;
 
 const char* const kArchiveCorrupt =
     "\r\nThe claim archive is corrupt and will require manual repair or removal.";
@@ -45,12 +45,12 @@ std::string WithDetail(std::string message, const std::string& detail) {
 }
 
 // Sets the error text and answers false, so that callers can stop with it.
-bool Fail(host::Call& call, std::string message) {
+bool Fail(context::Call& call, std::string message) {
   call.state.ErrorText = std::move(message);
   return false;
 }
 
-bool ReindexListed(host::Call& call, const std::vector<std::string>& keys,
+bool ReindexListed(context::Call& call, const std::vector<std::string>& keys,
                    const TableReindexer& reindex, std::string* detail) {
   const std::string& data = call.state.dirs.DataDir;
   for (const std::string& key : keys) {
@@ -78,7 +78,7 @@ bool EndsWithDbf(const std::string& name) {
 
 // Every table file of every claim archive folder, in the order the file
 // system lists them.
-std::vector<std::string> ArchiveTables(host::Call& call) {
+std::vector<std::string> ArchiveTables(context::Call& call) {
   std::vector<std::string> folders;
   std::vector<platform::DirEntry> entries;
   for (const char* parent : kArchiveParents) {
@@ -99,7 +99,7 @@ std::vector<std::string> ArchiveTables(host::Call& call) {
   return files;
 }
 
-bool ReindexArchives(host::Call& call, const TableReindexer& reindex, std::string* detail) {
+bool ReindexArchives(context::Call& call, const TableReindexer& reindex, std::string* detail) {
   for (const std::string& file : ArchiveTables(call)) {
     const std::string long_folder = FolderOf(file);
     const std::string base = BaseName(file.substr(long_folder.size()));
@@ -128,8 +128,8 @@ bool ReindexArchives(host::Call& call, const TableReindexer& reindex, std::strin
 
 }  // namespace
 
-bool ReindexAllDatabaseFiles(host::Call& call, const TableReindexer& reindex) {
-  host::ModuleState& state = call.state;
+bool ReindexAllDatabaseFiles(context::Call& call, const TableReindexer& reindex) {
+  context::ModuleState& state = call.state;
   std::string detail;
 
   std::string config = state.dirs.InstallDir + kConfigFileName;
@@ -137,7 +137,7 @@ bool ReindexAllDatabaseFiles(host::Call& call, const TableReindexer& reindex) {
   if (!call.os.IsFile(config)) {
     return Fail(call, "Unable to locate system configuration file (QUILLON.INI).");
   }
-  if (!host::OpenEngine(call)) return Fail(call, kNoEngineMessage);
+  if (!context::OpenEngine(call)) return Fail(call, kNoEngineMessage);
 
   std::vector<std::string> keys;
   if (!call.os.IniSectionKeys(config, kTablesSection, &keys) || keys.empty()) {

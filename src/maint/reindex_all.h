@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "host/call.h"
+#include "context/call.h"
 
 namespace tabmend::maint {
 
@@ -23,12 +23,12 @@ inline constexpr const char* kNoEngineMessage = "Unable to create the table engi
 // Rebuilds the index of the table `folder` + `base` + ".DBF" from its
 // `folder` + `base` + ".MDX". On failure answers false and sets `*detail` to
 // the reason, which may be empty; the run's message then has no brackets.
-using TableReindexer = std::function<bool(host::Call& call, const std::string& folder,
+using TableReindexer = std::function<bool(context::Call& call, const std::string& folder,
                                           const std::string& base, std::string* detail)>;
 
 // Runs after the directories are established. Sets call.state.ErrorText on
 // failure and answers whether it stayed empty. Opens the call's engine
 // instance once the configuration file is found; the frame closes it.
-bool ReindexAllDatabaseFiles(host::Call& call, const TableReindexer& reindex);
+bool ReindexAllDatabaseFiles(context::Call& call, const TableReindexer& reindex);
 
 }  // namespace tabmend::maint

@@ -5,7 +5,7 @@
 
 namespace tabmend::maint {
 
-bool ReindexTable(host::Call& call, const std::string& folder, const std::string& base,
+bool ReindexTable(context::Call& call, const std::string& folder, const std::string& base,
                   std::string* detail) {
   xbase::Engine* engine = call.state.EngineHandle;
   bool done = false;

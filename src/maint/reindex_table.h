@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/call.h"
+#include "context/call.h"
 
 namespace tabmend::maint {
 
@@ -12,7 +12,7 @@ namespace tabmend::maint {
 // database file.", "Unable to open index file." or the engine's text for
 // the rebuild's answer (which may be empty). Closes what it opened and
 // clears the engine's error code in every case. Fits TableReindexer.
-bool ReindexTable(host::Call& call, const std::string& folder, const std::string& base,
+bool ReindexTable(context::Call& call, const std::string& folder, const std::string& base,
                   std::string* detail);
 
 }  // namespace tabmend::maint

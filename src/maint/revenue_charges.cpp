@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame.h"
+#include "context/engine_instance.h"
 #include "maint/charge_file.h"
 #include "maint/reindex_all.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const char* const kOpenFailed = "Unable to open Revenue Codes reference file.";
 
-bool Fail(host::Call& call, std::string message) {
+bool Fail(context::Call& call, std::string message) {
   call.state.ErrorText = std::move(message);
   return false;
 }
@@ -26,14 +26,14 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-std::string ChargeFilePath(const host::Call& call) {
+std::string ChargeFilePath(const context::Call& call) {
   return call.state.dirs.PrivateDir + kChargeFileName;
 }
 
 // Opens the engine and the table; on failure the error text is set and
 // nothing is left open but the engine.
-std::unique_ptr<ChargeTable> OpenTable(host::Call& call, const ChargeTableFactory& open_table) {
-  if (!host::OpenEngine(call)) {
+std::unique_ptr<ChargeTable> OpenTable(context::Call& call, const ChargeTableFactory& open_table) {
+  if (!context::OpenEngine(call)) {
     Fail(call, kNoEngineMessage);
     return nullptr;
   }
@@ -98,7 +98,7 @@ bool WriteCharges(ChargeTable& table, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool BackupRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_table) {
+bool BackupRevenueCodeCharges(context::Call& call, const ChargeTableFactory& open_table) {
   platform::Os& os = call.os;
   const std::string path = ChargeFilePath(call);
   if (os.IsFile(path)) {
@@ -122,7 +122,7 @@ bool BackupRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_t
   return true;
 }
 
-bool RestoreRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_table) {
+bool RestoreRevenueCodeCharges(context::Call& call, const ChargeTableFactory& open_table) {
   const std::string path = ChargeFilePath(call);
   if (!call.os.IsFile(path)) return true;
   std::string text;

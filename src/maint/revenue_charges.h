@@ -5,7 +5,7 @@
 // "]") and closes the engine instance.
 #pragma once
 
-#include "host/call.h"
+#include "context/call.h"
 #include "maint/charge_table.h"
 
 namespace tabmend::maint {
@@ -16,12 +16,12 @@ inline constexpr const char* kRestoreWrap = "Error restoring Revenue Code charge
 // Deletes an old charge file, reads every record of the table in code order
 // and, only when all of it was read, writes the file anew. Sets
 // call.state.ErrorText on failure and answers whether it stayed empty.
-bool BackupRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_table);
+bool BackupRevenueCodeCharges(context::Call& call, const ChargeTableFactory& open_table);
 
 // Writes the charges of the file's qualifying lines into the records of the
 // same code, in file order. No file: nothing to do. The file is left as it
 // is. Sets call.state.ErrorText on failure and answers whether it stayed
 // empty; charges written before a failure stay written.
-bool RestoreRevenueCodeCharges(host::Call& call, const ChargeTableFactory& open_table);
+bool RestoreRevenueCodeCharges(context::Call& call, const ChargeTableFactory& open_table);
 
 }  // namespace tabmend::maint

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/directories.h"
+#include "context/directories.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
@@ -46,8 +46,8 @@ bool OnRecordOrEnd(int answer) { return answer == xbase::r4success || answer == 
 CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
                             const std::string& to_in, const std::string& base,
                             std::size_t map_size) {
-  const std::string from = host::AddTrailingBackslash(from_in) + base;
-  const std::string to = host::AddTrailingBackslash(to_in) + base;
+  const std::string from = context::AddTrailingBackslash(from_in) + base;
+  const std::string to = context::AddTrailingBackslash(to_in) + base;
   Tables t{engine};
 
   t.source = xbase::d4open(engine, from + ".dbf");

@@ -5,7 +5,7 @@
 
 namespace tabmend::replace {
 
-TableOps EngineTableOps(host::Call& call) {
+TableOps EngineTableOps(context::Call& call) {
   TableOps ops;
   ops.needed = [&call](const NeedTest& test, const std::string& folder) {
     return UpdateNeeded(call, test, folder);

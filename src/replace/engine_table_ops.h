@@ -2,11 +2,11 @@
 // them out, over the call's engine instance.
 #pragma once
 
-#include "host/call.h"
+#include "context/call.h"
 #include "replace/update_context.h"
 
 namespace tabmend::replace {
 
-TableOps EngineTableOps(host::Call& call);
+TableOps EngineTableOps(context::Call& call);
 
 }  // namespace tabmend::replace

@@ -24,7 +24,7 @@ struct SingleTableUpdate {
 };
 
 // ServerDir + "update\clone\updt" + four digits + "\".
-std::string CloneFolder(const host::DirectorySet& dirs, int clone);
+std::string CloneFolder(const context::DirectorySet& dirs, int clone);
 
 // The step action: false with the update's message in the error text. Once
 // the old records are in the working copy the applied flag is set; a fault

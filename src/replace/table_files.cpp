@@ -1,6 +1,6 @@
 #include "replace/table_files.h"
 
-#include "host/directories.h"
+#include "context/directories.h"
 
 namespace tabmend::replace {
 
@@ -13,7 +13,7 @@ std::vector<std::string> TableFiles::Names() const {
 
 bool PrepareTableFolder(platform::Os& os, PreparedTables& prepared, const TableFiles& table,
                         const std::string& folder_in, bool keep_original) {
-  const std::string folder = host::AddTrailingBackslash(folder_in);
+  const std::string folder = context::AddTrailingBackslash(folder_in);
   const std::vector<std::string> names = table.Names();
   if (keep_original) {
     const std::string original = folder + "original\\";
@@ -26,7 +26,7 @@ bool PrepareTableFolder(platform::Os& os, PreparedTables& prepared, const TableF
       }
       prepared.Add(key);
     } else if (!os.Exists(original + table.base + ".dbf")) {
-      if (!host::IsDirectory(os, original)) host::MakeDirectoryPath(os, original);
+      if (!context::IsDirectory(os, original)) context::MakeDirectoryPath(os, original);
       // The backup in the folder is the state from before the run; when it
       // cannot be moved aside it must not be deleted either.
       for (const std::string& name : names) {
@@ -47,8 +47,8 @@ bool PrepareTableFolder(platform::Os& os, PreparedTables& prepared, const TableF
 
 bool CopyTableFiles(platform::Os& os, const TableFiles& table, const std::string& from_in,
                     const std::string& to_in) {
-  const std::string from = host::AddTrailingBackslash(from_in);
-  const std::string to = host::AddTrailingBackslash(to_in);
+  const std::string from = context::AddTrailingBackslash(from_in);
+  const std::string to = context::AddTrailingBackslash(to_in);
   for (const std::string& name : table.Names()) {
     if (!os.CopyFile(from + name, to + name)) return false;
   }
@@ -57,8 +57,8 @@ bool CopyTableFiles(platform::Os& os, const TableFiles& table, const std::string
 
 void RestoreTableFiles(platform::Os& os, const TableFiles& table, const std::string& backup_in,
                        const std::string& live_in) {
-  const std::string backup = host::AddTrailingBackslash(backup_in);
-  const std::string live = host::AddTrailingBackslash(live_in);
+  const std::string backup = context::AddTrailingBackslash(backup_in);
+  const std::string live = context::AddTrailingBackslash(live_in);
   const std::string original = backup + "original\\";
   const bool have_original = os.Exists(original + table.base + ".dbf");
   for (const std::string& name : table.Names()) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "host/call.h"
+#include "context/call.h"
 #include "replace/need_test.h"
 #include "replace/prepared_tables.h"
 
@@ -28,7 +28,7 @@ struct TableOps {
 };
 
 struct UpdateContext {
-  host::Call& call;
+  context::Call& call;
   PreparedTables& prepared;
   TableOps ops;
 };

@@ -1,6 +1,6 @@
 #include "replace/update_needed.h"
 
-#include "host/directories.h"
+#include "context/directories.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
@@ -42,13 +42,13 @@ bool Decide(const NeedTest& test, OpenedTable& opened, const std::string& folder
 
 }  // namespace
 
-bool UpdateNeeded(host::Call& call, const NeedTest& test, const std::string& folder_in) {
-  const host::DirectorySet& dirs = call.state.dirs;
+bool UpdateNeeded(context::Call& call, const NeedTest& test, const std::string& folder_in) {
+  const context::DirectorySet& dirs = call.state.dirs;
   const std::string table_file = std::string(test.table) + ".dbf";
   if (test.optional_table && !call.os.Exists(dirs.DataDir + table_file)) return false;
 
   const std::string folder =
-      test.where == NeedWhere::kDataDir ? dirs.DataDir : host::AddTrailingBackslash(folder_in);
+      test.where == NeedWhere::kDataDir ? dirs.DataDir : context::AddTrailingBackslash(folder_in);
   OpenedTable opened{call.state.EngineHandle};
   opened.table = xbase::d4open(opened.engine, folder + table_file);
   if (opened.table == nullptr) return true;

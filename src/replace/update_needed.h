@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/call.h"
+#include "context/call.h"
 #include "replace/need_test.h"
 
 namespace tabmend::replace {
@@ -15,6 +15,6 @@ namespace tabmend::replace {
 // `folder` is the folder being updated (the data directory for updates of
 // the data directory alone); a trailing "\" is added where missing. Uses the
 // call's engine instance. A fault passes through after the tables are closed.
-bool UpdateNeeded(host::Call& call, const NeedTest& test, const std::string& folder);
+bool UpdateNeeded(context::Call& call, const NeedTest& test, const std::string& folder);
 
 }  // namespace tabmend::replace

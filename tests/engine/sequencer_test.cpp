@@ -7,7 +7,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/sequencer.h"
-#include "engine/update_message.h"
+#include "context/update_message.h"
 
 namespace tabmend::engine {
 namespace {
@@ -43,7 +43,7 @@ struct FakeRun {
                            }
                            if (f == Fake::kThrow) throw std::runtime_error("broken");
                            if (f == Fake::kFailEarly || f == Fake::kFailLate) {
-                             error = UpdateMessage(n, kCannotCopyClone);
+                             error = context::UpdateMessage(n, context::kCannotCopyClone);
                              return false;
                            }
                            return true;
@@ -142,8 +142,8 @@ TEST(Sequencer, FlagsOfAnEarlierRunAreForgotten) {
 }
 
 TEST(UpdateMessage, FourDigitNumber) {
-  EXPECT_EQ(UpdateMessage(92, kUnexpected), "Update0092- Unexpected exception.");
-  EXPECT_EQ(UpdateMessage(203, kCannotInstall),
+  EXPECT_EQ(context::UpdateMessage(92, context::kUnexpected), "Update0092- Unexpected exception.");
+  EXPECT_EQ(context::UpdateMessage(203, context::kCannotInstall),
             "Update0203- Unable to copy updated files to data directory.");
 }
 

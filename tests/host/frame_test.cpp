@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "context/engine_instance.h"
 #include "host/entry_rules.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
@@ -24,29 +25,30 @@ class FrameTest : public ::testing::Test {
   }
   void UseDirectories() { os.SetDirectories("", tmp.win() + "inst", tmp.win() + "srv\\data"); }
   std::int32_t Run(const EntryRules& rules) {
-    Call call{os, state, &params};
-    return RunEntry(call, rules);
+    context::Call call{os, state};
+    return RunEntry(call, &params, rules);
   }
   std::string Err() const { return params.VariableCount > 0 ? std::string(values.data()) : ""; }
 
   testing::TempDir tmp;
   testing::TestOs os;
-  ModuleState state;
+  context::ModuleState state;
   std::vector<char> names, values;
   HostParams params{};
 };
 
 TEST_F(FrameTest, MissingDirectoriesFailEveryEntryWithoutOpeningTheEngine) {
   bool ran = false;
-  EntryRules rules{[&](Call&) { return ran = true; }, Outcome::kErrorTextSet, ""};
+  EntryRules rules{[&](context::Call&) { return ran = true; }, Outcome::kErrorTextSet, ""};
   EXPECT_EQ(Run(rules), -1);
   EXPECT_FALSE(ran);
   EXPECT_EQ(Err(), kNoDirectoriesMessage);
   EXPECT_EQ(state.EngineHandle, nullptr);
 
-  for (auto make : {UpdateDatabaseStructuresRules, ReindexAllDatabaseFilesRules}) {
+  for (const EntryRules& entry :
+       {UpdateDatabaseStructuresRules(&params), ReindexAllDatabaseFilesRules()}) {
     params.VariableCount = 0;
-    EXPECT_EQ(Run(make()), -1);
+    EXPECT_EQ(Run(entry), -1);
     EXPECT_EQ(Err(), kNoDirectoriesMessage);
   }
   params.VariableCount = 0;
@@ -58,8 +60,8 @@ TEST_F(FrameTest, MissingDirectoriesFailEveryEntryWithoutOpeningTheEngine) {
 TEST_F(FrameTest, EngineIsOpenDuringTheWorkAndClosedAfterIt) {
   UseDirectories();
   xbase::Engine* seen = nullptr;
-  EntryRules rules{[&](Call& c) {
-                     if (!OpenEngine(c)) return false;
+  EntryRules rules{[&](context::Call& c) {
+                     if (!context::OpenEngine(c)) return false;
                      seen = c.state.EngineHandle;
                      return seen->access_mode == 1 && !seen->auto_open && seen->optimize_write == -1;
                    },
@@ -74,14 +76,14 @@ TEST_F(FrameTest, OutcomeRules) {
   UseDirectories();
   // The update entry fails on a false answer and writes the variable even
   // when the text is empty.
-  EXPECT_EQ(Run({[](Call&) { return false; }, Outcome::kWorkAnswer, ""}), -1);
+  EXPECT_EQ(Run({[](context::Call&) { return false; }, Outcome::kWorkAnswer, ""}), -1);
   EXPECT_EQ(params.VariableCount, 1);
   EXPECT_EQ(Err(), "");
   // The other entries fail exactly when the error text is set.
   params.VariableCount = 0;
-  EXPECT_EQ(Run({[](Call&) { return false; }, Outcome::kErrorTextSet, ""}), 0);
+  EXPECT_EQ(Run({[](context::Call&) { return false; }, Outcome::kErrorTextSet, ""}), 0);
   EXPECT_EQ(params.VariableCount, 0);
-  EXPECT_EQ(Run({[](Call& c) {
+  EXPECT_EQ(Run({[](context::Call& c) {
                    c.state.ErrorText = "Unable to open Revenue Codes reference file.";
                    return true;
                  },
@@ -93,8 +95,8 @@ TEST_F(FrameTest, OutcomeRules) {
 
 TEST_F(FrameTest, AFaultInTheWorkClosesTheEngineAndFails) {
   UseDirectories();
-  EntryRules rules{[](Call& c) -> bool {
-                     OpenEngine(c);
+  EntryRules rules{[](context::Call& c) -> bool {
+                     context::OpenEngine(c);
                      throw std::runtime_error("boom");
                    },
                    Outcome::kErrorTextSet, ""};

@@ -26,8 +26,8 @@ std::string Installation::win(const std::string& native) const {
 }
 
 std::int32_t Installation::Run(const host::EntryRules& rules) {
-  host::Call call{os, state, &params_};
-  return host::RunEntry(call, rules);
+  context::Call call{os, state};
+  return host::RunEntry(call, &params_, rules);
 }
 
 const char* Installation::ErrorVariable() const {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/call.h"
+#include "context/call.h"
 #include "host/frame.h"
-#include "host/module_state.h"
+#include "context/module_state.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 
@@ -101,7 +101,7 @@ class Installation {
   TempDir root;
   TestOs test_os;
   RecordingOs os{test_os};
-  host::ModuleState state;
+  context::ModuleState state;
 
   // Native paths of the three recorded folders: root/server, root/install,
   // root/server/data.

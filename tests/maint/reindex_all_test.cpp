@@ -48,7 +48,7 @@ struct FakeReindex {
   std::map<std::string, std::string> failures;
 
   TableReindexer Fn() {
-    return [this](host::Call&, const std::string& folder, const std::string& base,
+    return [this](context::Call&, const std::string& folder, const std::string& base,
                   std::string* detail) {
       folders.push_back(folder);
       std::string where = folder + base;
@@ -70,7 +70,7 @@ struct Outcome {
 
 Outcome RunReindex(Installation& inst, FakeReindex& fake) {
   fake.inst = &inst;
-  host::EntryRules rules{[&](host::Call& call) { return ReindexAllDatabaseFiles(call, fake.Fn()); },
+  host::EntryRules rules{[&](context::Call& call) { return ReindexAllDatabaseFiles(call, fake.Fn()); },
                          host::Outcome::kErrorTextSet, ""};
   Outcome r{inst.Run(rules), inst.state.ErrorText};
   const char* var = inst.ErrorVariable();
@@ -230,9 +230,9 @@ TEST(ReindexAll, MendsHeaderBeforeReindexing) {
   FakeReindex fake;
   std::uint32_t count_seen = 0;
   host::EntryRules rules{
-      [&](host::Call& call) {
+      [&](context::Call& call) {
         return ReindexAllDatabaseFiles(
-            call, [&](host::Call&, const std::string&, const std::string&, std::string*) {
+            call, [&](context::Call&, const std::string&, const std::string&, std::string*) {
               count_seen = CountOf(inst.root.ReadFile("server/data/bcclaim.dbf"));
               return true;
             });

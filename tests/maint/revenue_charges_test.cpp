@@ -104,14 +104,14 @@ struct Harness {
   FakeRevcode db;
 
   ChargeTableFactory Factory() {
-    return [this](host::Call&) { return std::make_unique<FakeTable>(db); };
+    return [this](context::Call&) { return std::make_unique<FakeTable>(db); };
   }
   std::int32_t Backup() {
-    return inst.Run({[this](host::Call& c) { return BackupRevenueCodeCharges(c, Factory()); },
+    return inst.Run({[this](context::Call& c) { return BackupRevenueCodeCharges(c, Factory()); },
                      host::Outcome::kErrorTextSet, kBackupWrap});
   }
   std::int32_t Restore() {
-    return inst.Run({[this](host::Call& c) { return RestoreRevenueCodeCharges(c, Factory()); },
+    return inst.Run({[this](context::Call& c) { return RestoreRevenueCodeCharges(c, Factory()); },
                      host::Outcome::kErrorTextSet, kRestoreWrap});
   }
   std::string file() const { return "install/private/revupdmp.txt"; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "context/engine_instance.h"
+
 #include "host/frame.h"
 #include "installation.h"
 #include "replace/common_field_copy.h"
@@ -19,7 +21,7 @@ struct CopyFixture : ::testing::Test {
   std::string from, to;
 
   void SetUp() override {
-    ASSERT_TRUE(host::OpenEngine(in.call));
+    ASSERT_TRUE(context::OpenEngine(in.call));
     engine = in.state.EngineHandle;
     from = in.state.dirs.BackupDir;
     to = in.state.dirs.UpdateDir;

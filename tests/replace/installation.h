@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "host/call.h"
+#include "context/call.h"
 #include "replace/prepared_tables.h"
 #include "replace/update_context.h"
 #include "support/file_snapshot.h"
@@ -25,7 +25,7 @@ class Installation {
                             "data"}) {
       std::filesystem::create_directories(tmp.at(dir));
     }
-    host::DirectorySet& d = state.dirs;
+    context::DirectorySet& d = state.dirs;
     d.ServerDir = tmp.win() + "server\\";
     d.InstallDir = tmp.win() + "install\\";
     d.DataDir = tmp.win() + "data\\";
@@ -50,8 +50,8 @@ class Installation {
 
   TempDir tmp;
   TestOs os;
-  host::ModuleState state;
-  host::Call call{os, state, nullptr};
+  context::ModuleState state;
+  context::Call call{os, state};
   replace::PreparedTables prepared;
 };
 

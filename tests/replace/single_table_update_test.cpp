@@ -5,7 +5,7 @@
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "engine/sequencer.h"
-#include "engine/update_message.h"
+#include "context/update_message.h"
 #include "installation.h"
 #include "platform/posix_paths.h"
 #include "replace/single_table_update.h"
@@ -198,7 +198,7 @@ TEST(SingleTableUpdate, InterruptedInstallKeepsTheOnlyCopy) {
 
     std::string error;
     EXPECT_FALSE(f.Run({c.number}, &error)) << c.table;
-    EXPECT_EQ(error, engine::UpdateMessage(c.number, engine::kCannotBackUp)) << c.table;
+    EXPECT_EQ(error, context::UpdateMessage(c.number, context::kCannotBackUp)) << c.table;
     EXPECT_FALSE(f.flags.IsSet(c.number)) << c.table;
     EXPECT_EQ(f.in.Snapshot("install/update/backup"), backup) << c.table;
     EXPECT_EQ(f.in.Snapshot("data"), data) << c.table;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "context/engine_instance.h"
+
 #include "host/frame.h"
 #include "installation.h"
 #include "replace/update_needed.h"
@@ -14,7 +16,7 @@ struct NeededFixture : ::testing::Test {
   Installation in;
   xbase::Engine* engine = nullptr;
   void SetUp() override {
-    ASSERT_TRUE(host::OpenEngine(in.call));
+    ASSERT_TRUE(context::OpenEngine(in.call));
     engine = in.state.EngineHandle;
   }
   void TearDown() override { xbase::code4initUndo(engine); }

@@ -66,7 +66,7 @@ std::vector<std::string> Differences(const Files& actual, const Files& expected)
 struct UpdateRun : ::testing::Test {
   testing::TempDir tmp;
   testing::TestOs os;
-  host::ModuleState state;
+  context::ModuleState state;
   tools::SchemaHistory history;
 
   std::string Win(const std::string& relative) const { return tmp.win() + relative; }
@@ -88,8 +88,8 @@ struct UpdateRun : ::testing::Test {
   }
 
   int Update(HostBlock& block) {
-    host::Call call{os, state, &block.params};
-    return host::RunEntry(call, host::UpdateDatabaseStructuresRules());
+    context::Call call{os, state};
+    return host::RunEntry(call, &block.params, host::UpdateDatabaseStructuresRules(&block.params));
   }
 
   // The structure each table must have after a successful run from `start`:

@@ -1,4 +1,4 @@
-#include "host/directories.h"
+#include "context/directories.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 
-namespace tabmend::host {
+namespace tabmend::context {
 namespace {
 
 using testing::Op;
@@ -125,4 +125,4 @@ TEST(MakeDirectoryPath, CreatesMissingParentsInOrderAndStopsAtTheFirstFailure) {
 }
 
 }  // namespace
-}  // namespace tabmend::host
+}  // namespace tabmend::context

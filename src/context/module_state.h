@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "host/directories.h"
+#include "context/directories.h"
 #include "xbase/engine.h"
 
-namespace tabmend::host {
+namespace tabmend::context {
 
 struct ModuleState {
   std::string ErrorText;
@@ -16,7 +16,4 @@ struct ModuleState {
   xbase::Engine* EngineHandle = nullptr;
 };
 
-// The instance of the loaded library.
-ModuleState& Module();
-
-}  // namespace tabmend::host
+}  // namespace tabmend::context

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabmend::engine {
+namespace tabmend::context {
 
 inline constexpr std::string_view kCannotLocate = "Unable to locate table files in data directory.";
 inline constexpr std::string_view kCannotClearWork = "Unable to delete files from previous update.";
@@ -23,4 +23,4 @@ inline constexpr std::string_view kUnexpected = "Unexpected exception.";
 // "Update0092- Unexpected exception." for number 92 and kUnexpected.
 std::string UpdateMessage(int number, std::string_view text);
 
-}  // namespace tabmend::engine
+}  // namespace tabmend::context

@@ -1,6 +1,6 @@
-#include "host/directories.h"
+#include "context/directories.h"
 
-namespace tabmend::host {
+namespace tabmend::context {
 
 std::string AddTrailingBackslash(const std::string& text) {
   if (text.empty() || text.back() == '\\') return text;
@@ -80,4 +80,4 @@ bool EstablishDirectories(platform::Os& os, DirectorySet& dirs) {
   }
 }
 
-}  // namespace tabmend::host
+}  // namespace tabmend::context

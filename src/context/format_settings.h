@@ -5,7 +5,7 @@
 // C++ locale.
 #pragma once
 
-namespace tabmend::host {
+namespace tabmend::context {
 
 struct FormatSettings {
   const char* short_date_format;
@@ -22,4 +22,4 @@ inline constexpr FormatSettings kFormatSettings = {
     "MM/dd/yyyy", '/', "$", 0, 0, ',', '.', 2,
 };
 
-}  // namespace tabmend::host
+}  // namespace tabmend::context

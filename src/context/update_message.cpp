@@ -1,6 +1,6 @@
-#include "engine/update_message.h"
+#include "context/update_message.h"
 
-namespace tabmend::engine {
+namespace tabmend::context {
 
 std::string UpdateMessage(int number, std::string_view text) {
   std::string out = "Update0000- ";
@@ -12,4 +12,4 @@ std::string UpdateMessage(int number, std::string_view text) {
   return out;
 }
 
-}  // namespace tabmend::engine
+}  // namespace tabmend::context

@@ -6,7 +6,7 @@
 
 #include "platform/os.h"
 
-namespace tabmend::host {
+namespace tabmend::context {
 
 // Registry location of the three recorded directories.
 inline constexpr const char* kRegistryKey = "Software\\Tessaro\\Quillon";
@@ -39,4 +39,4 @@ bool MakeDirectoryPath(platform::Os& os, const std::string& path);
 // `text` followed by "\", unless it is empty or already ends in one.
 std::string AddTrailingBackslash(const std::string& text);
 
-}  // namespace tabmend::host
+}  // namespace tabmend::context

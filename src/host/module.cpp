@@ -1,0 +1,10 @@
+#include "host/module.h"
+
+namespace tabmend::host {
+
+context::ModuleState& Module() {
+  static context::ModuleState state;
+  return state;
+}
+
+}  // namespace tabmend::host
