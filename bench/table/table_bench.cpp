@@ -86,7 +86,7 @@ Floor PlainIo(platform::Os& os, const std::string& scratch, const std::string& t
     file->Flush();
   }
   f.write_s = Seconds(start);
-  os.DeleteFile(scratch);
+  os.RemoveFile(scratch);
   start = Clock::now();
   {
     auto file = os.OpenFile(table, platform::OpenMode::kRead, platform::Share::kAll, nullptr);
@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
   std::printf("(checksum %zu)\n", sink);
   code4initUndo(engine);
   for (const std::string& p : {a, b}) {
-    os.DeleteFile(p);
-    os.DeleteFile(p.substr(0, p.size() - 4) + ".dbt");
+    os.RemoveFile(p);
+    os.RemoveFile(p.substr(0, p.size() - 4) + ".dbt");
   }
   return 0;
 }

@@ -71,10 +71,10 @@ class MemoryOs final : public platform::Os {
     out->size = it->second.size();
     return true;
   }
-  bool CopyFile(const std::string&, const std::string&) override { return false; }
-  bool MoveFile(const std::string&, const std::string&) override { return false; }
-  bool DeleteFile(const std::string& path) override { return files.erase(path) == 1; }
-  bool CreateDirectory(const std::string&) override { return false; }
+  bool Copy(const std::string&, const std::string&) override { return false; }
+  bool Rename(const std::string&, const std::string&) override { return false; }
+  bool RemoveFile(const std::string& path) override { return files.erase(path) == 1; }
+  bool CreateDir(const std::string&) override { return false; }
   bool ListDirectory(const std::string&, std::vector<platform::DirEntry>*) override { return false; }
   bool GetFileVersion(const std::string&, platform::FileVersion*) override { return false; }
   std::string ShortPath(const std::string& path) override { return path; }

@@ -19,7 +19,7 @@ bool MakeDirectoryPath(platform::Os& os, const std::string& given) {
   const std::size_t cut = path.find_last_of("\\:");
   const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   if (parent == path) return true;
-  return MakeDirectoryPath(os, parent) && os.CreateDirectory(path);
+  return MakeDirectoryPath(os, parent) && os.CreateDir(path);
 }
 
 namespace {

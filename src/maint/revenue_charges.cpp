@@ -102,7 +102,7 @@ bool BackupRevenueCodeCharges(context::Call& call, const ChargeTableFactory& ope
   platform::Os& os = call.os;
   const std::string path = ChargeFilePath(call);
   if (os.IsFile(path)) {
-    os.DeleteFile(path);
+    os.RemoveFile(path);
     if (os.IsFile(path))
       return Fail(call, "Unable to delete temporary Revenue Code charge data file.");
   }
@@ -116,7 +116,7 @@ bool BackupRevenueCodeCharges(context::Call& call, const ChargeTableFactory& ope
 
   if (!os.WriteTextFile(path, ChargeFileText(lines))) {
     // A partly written file would be restored later as if it were whole.
-    os.DeleteFile(path);
+    os.RemoveFile(path);
     return Fail(call, "Unable to write temporary Revenue Code charge data file.");
   }
   return true;

@@ -91,13 +91,15 @@ class Os {
     return GetAttributes(path, &a) && !a.directory;
   }
 
+  // Named so that no <windows.h> macro (CopyFile, MoveFile, DeleteFile,
+  // CreateDirectory) can rename them in one translation unit and not another.
   // Copies a file, replacing the target when it exists.
-  virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+  virtual bool Copy(const std::string& from, const std::string& to) = 0;
   // Renames a file or directory; fails when the target exists.
-  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
-  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  virtual bool RemoveFile(const std::string& path) = 0;
   // Creates one directory; its parent must exist.
-  virtual bool CreateDirectory(const std::string& path) = 0;
+  virtual bool CreateDir(const std::string& path) = 0;
   // Entries of a directory, without ".", ".." and entries that are hidden or
   // system. Order is the file system's.
   virtual bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) = 0;

@@ -131,7 +131,7 @@ class PosixOs final : public Os {
     return true;
   }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
+  bool Copy(const std::string& from, const std::string& to) override {
     int in = ::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
@@ -165,21 +165,21 @@ class PosixOs final : public Os {
     return ok;
   }
 
-  bool MoveFile(const std::string& from, const std::string& to) override {
+  bool Rename(const std::string& from, const std::string& to) override {
     const std::string target = NativePath(to);
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0) return false;  // as Windows: no replacing
     return ::rename(NativePath(from).c_str(), target.c_str()) == 0;
   }
 
-  bool DeleteFile(const std::string& path) override {
+  bool RemoveFile(const std::string& path) override {
     const std::string native = NativePath(path);
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlink(native.c_str()) == 0;
   }
 
-  bool CreateDirectory(const std::string& path) override {
+  bool CreateDir(const std::string& path) override {
     return ::mkdir(NativePath(path).c_str(), 0777) == 0;
   }
 

@@ -129,17 +129,17 @@ class Win32Os final : public Os {
     return true;
   }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
+  bool Copy(const std::string& from, const std::string& to) override {
     return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
   }
 
-  bool MoveFile(const std::string& from, const std::string& to) override {
+  bool Rename(const std::string& from, const std::string& to) override {
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
   }
 
-  bool DeleteFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }
+  bool RemoveFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }
 
-  bool CreateDirectory(const std::string& path) override {
+  bool CreateDir(const std::string& path) override {
     return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
   }
 

@@ -22,7 +22,7 @@ bool PrepareTableFolder(platform::Os& os, PreparedTables& prepared, const TableF
       // A stale copy that stayed would be taken for this run's first backup
       // by every later restore.
       for (const std::string& name : names) {
-        if (os.Exists(original + name) && !os.DeleteFile(original + name)) return false;
+        if (os.Exists(original + name) && !os.RemoveFile(original + name)) return false;
       }
       prepared.Add(key);
     } else if (!os.Exists(original + table.base + ".dbf")) {
@@ -30,14 +30,14 @@ bool PrepareTableFolder(platform::Os& os, PreparedTables& prepared, const TableF
       // The backup in the folder is the state from before the run; when it
       // cannot be moved aside it must not be deleted either.
       for (const std::string& name : names) {
-        if (os.Exists(folder + name) && !os.MoveFile(folder + name, original + name)) {
+        if (os.Exists(folder + name) && !os.Rename(folder + name, original + name)) {
           return false;
         }
       }
     }
   }
   for (const std::string& name : names) {
-    if (os.Exists(folder + name)) os.DeleteFile(folder + name);
+    if (os.Exists(folder + name)) os.RemoveFile(folder + name);
   }
   for (const std::string& name : names) {
     if (os.Exists(folder + name)) return false;
@@ -50,7 +50,7 @@ bool CopyTableFiles(platform::Os& os, const TableFiles& table, const std::string
   const std::string from = context::AddTrailingBackslash(from_in);
   const std::string to = context::AddTrailingBackslash(to_in);
   for (const std::string& name : table.Names()) {
-    if (!os.CopyFile(from + name, to + name)) return false;
+    if (!os.Copy(from + name, to + name)) return false;
   }
   return true;
 }
@@ -65,7 +65,7 @@ void RestoreTableFiles(platform::Os& os, const TableFiles& table, const std::str
     // A move into "original\" cut short leaves the rest of that same backup
     // in the folder, so a file missing there is taken from the folder.
     const bool from_original = have_original && os.Exists(original + name);
-    os.CopyFile((from_original ? original : backup) + name, live + name);
+    os.Copy((from_original ? original : backup) + name, live + name);
   }
 }
 

@@ -113,11 +113,11 @@ TEST(MakeDirectoryPath, CreatesMissingParentsInOrderAndStopsAtTheFirstFailure) {
   TestOs os;
   EXPECT_TRUE(MakeDirectoryPath(os, tmp.win() + "a\\b\\c\\"));
   EXPECT_TRUE(std::filesystem::is_directory(tmp.at("a/b/c")));
-  EXPECT_EQ(os.Calls(Op::kCreateDirectory), 3);
+  EXPECT_EQ(os.Calls(Op::kCreateDir), 3);
 
-  os.FailNth(Op::kCreateDirectory, 1);
+  os.FailNth(Op::kCreateDir, 1);
   EXPECT_FALSE(MakeDirectoryPath(os, tmp.win() + "x\\y"));
-  EXPECT_EQ(os.Calls(Op::kCreateDirectory), 1);  // the child is not attempted
+  EXPECT_EQ(os.Calls(Op::kCreateDir), 1);  // the child is not attempted
   EXPECT_FALSE(std::filesystem::exists(tmp.at("x")));
 
   EXPECT_TRUE(MakeDirectoryPath(os, "C:"));  // too short to create: true

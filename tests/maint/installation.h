@@ -40,23 +40,23 @@ class RecordingOs final : public platform::Os {
     touched_.push_back(path);
     return inner_.GetAttributes(path, out);
   }
-  bool CopyFile(const std::string& from, const std::string& to) override {
+  bool Copy(const std::string& from, const std::string& to) override {
     touched_.push_back(from);
     touched_.push_back(to);
-    return inner_.CopyFile(from, to);
+    return inner_.Copy(from, to);
   }
-  bool MoveFile(const std::string& from, const std::string& to) override {
+  bool Rename(const std::string& from, const std::string& to) override {
     touched_.push_back(from);
     touched_.push_back(to);
-    return inner_.MoveFile(from, to);
+    return inner_.Rename(from, to);
   }
-  bool DeleteFile(const std::string& path) override {
+  bool RemoveFile(const std::string& path) override {
     touched_.push_back(path);
-    return inner_.DeleteFile(path);
+    return inner_.RemoveFile(path);
   }
-  bool CreateDirectory(const std::string& path) override {
+  bool CreateDir(const std::string& path) override {
     touched_.push_back(path);
-    return inner_.CreateDirectory(path);
+    return inner_.CreateDir(path);
   }
   bool ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) override {
     touched_.push_back(path);

@@ -196,7 +196,7 @@ TEST(BackupRevenueCodeCharges, OldFileThatCannotBeDeleted) {
   Harness h;
   h.db.records = {{"0100", {1}}};
   h.inst.root.WriteFile(h.file(), "0100|5\r\n");
-  h.inst.test_os.FailNth(Op::kDeleteFile, 1);
+  h.inst.test_os.FailNth(Op::kRemoveFile, 1);
   EXPECT_EQ(h.Backup(), -1);
   EXPECT_EQ(h.Error(),
             "Error backing up Revenue Code charge data [Unable to delete temporary Revenue Code "

@@ -28,22 +28,22 @@ TEST(PosixOs, FileOperations) {
   Os& os = SystemOs();
   tmp.WriteFile("a.txt", "first");
   tmp.WriteFile("b.txt", "second, longer");
-  EXPECT_TRUE(os.CopyFile(tmp.win() + "A.TXT", tmp.win() + "b.txt"));  // overwrites
+  EXPECT_TRUE(os.Copy(tmp.win() + "A.TXT", tmp.win() + "b.txt"));  // overwrites
   EXPECT_EQ(tmp.ReadFile("b.txt"), "first");
-  EXPECT_FALSE(os.MoveFile(tmp.win() + "a.txt", tmp.win() + "b.txt"));  // never replaces
-  EXPECT_TRUE(os.MoveFile(tmp.win() + "a.txt", tmp.win() + "c.txt"));
+  EXPECT_FALSE(os.Rename(tmp.win() + "a.txt", tmp.win() + "b.txt"));  // never replaces
+  EXPECT_TRUE(os.Rename(tmp.win() + "a.txt", tmp.win() + "c.txt"));
   EXPECT_FALSE(os.Exists(tmp.win() + "a.txt"));
-  EXPECT_TRUE(os.DeleteFile(tmp.win() + "C.TXT"));
-  EXPECT_FALSE(os.DeleteFile(tmp.win() + "c.txt"));
-  EXPECT_FALSE(os.CopyFile(tmp.win() + "missing", tmp.win() + "d.txt"));
+  EXPECT_TRUE(os.RemoveFile(tmp.win() + "C.TXT"));
+  EXPECT_FALSE(os.RemoveFile(tmp.win() + "c.txt"));
+  EXPECT_FALSE(os.Copy(tmp.win() + "missing", tmp.win() + "d.txt"));
 
-  EXPECT_TRUE(os.CreateDirectory(tmp.win() + "sub"));
-  EXPECT_FALSE(os.CreateDirectory(tmp.win() + "sub"));
-  EXPECT_FALSE(os.CreateDirectory(tmp.win() + "no\\parent"));
+  EXPECT_TRUE(os.CreateDir(tmp.win() + "sub"));
+  EXPECT_FALSE(os.CreateDir(tmp.win() + "sub"));
+  EXPECT_FALSE(os.CreateDir(tmp.win() + "no\\parent"));
   FileAttributes a;
   ASSERT_TRUE(os.GetAttributes(tmp.win() + "SUB", &a));
   EXPECT_TRUE(a.directory);
-  EXPECT_FALSE(os.DeleteFile(tmp.win() + "sub"));  // not a file
+  EXPECT_FALSE(os.RemoveFile(tmp.win() + "sub"));  // not a file
 
   EXPECT_TRUE(os.WriteTextFile(tmp.win() + "t.txt", "one\r\ntwo\r\n"));
   EXPECT_EQ(tmp.ReadFile("t.txt"), "one\r\ntwo\r\n");

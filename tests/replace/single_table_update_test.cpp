@@ -278,7 +278,7 @@ TEST(SingleTableUpdate, TwoUpdatesOnOneTableRollBackToBeforeTheRun) {
   const Files data = f.in.Snapshot("data");
   // Copies of 92: clone x2, backup x2, install x2; of 104: clone x2, backup
   // x2, then the first install copy.
-  f.in.os.FailNth(Op::kCopyFile, 11);
+  f.in.os.FailNth(Op::kCopy, 11);
   std::string error;
   EXPECT_FALSE(f.Run({92, 104}, &error));
   EXPECT_EQ(error, "Update0104- Unable to copy updated files to data directory.");
@@ -293,7 +293,7 @@ TEST(SingleTableUpdate, TwoUpdatesOnOneTableRollBackToBeforeTheRun) {
 TEST(SingleTableUpdate, SecondRunAfterAFailedRun) {
   Fixture f;
   f.Submit();
-  f.in.os.FailNth(Op::kCopyFile, 11);
+  f.in.os.FailNth(Op::kCopy, 11);
   EXPECT_FALSE(f.Run({92, 104}));
   ASSERT_TRUE(f.in.Has("install/update/backup/original/submit.dbf"));
 
@@ -301,7 +301,7 @@ TEST(SingleTableUpdate, SecondRunAfterAFailedRun) {
   f.in.Write("data/submit.dbf", "edited dbf");
   const Files data = f.in.Snapshot("data");
   f.in.prepared = PreparedTables();
-  f.in.os.FailNth(Op::kCopyFile, 5);  // 104's first install copy
+  f.in.os.FailNth(Op::kCopy, 5);  // 104's first install copy
   std::string error;
   EXPECT_FALSE(f.Run({104}, &error));
   EXPECT_EQ(error, "Update0104- Unable to copy updated files to data directory.");
@@ -315,7 +315,7 @@ TEST(SingleTableUpdate, SecondRunAfterAFailedRun) {
 TEST(SingleTableUpdate, EachFileOperationFailingInTurn) {
   Files before, after;
   std::map<Op, int> counts;
-  const Op ops[] = {Op::kCopyFile, Op::kDeleteFile, Op::kMoveFile, Op::kCreateDirectory,
+  const Op ops[] = {Op::kCopy, Op::kRemoveFile, Op::kRename, Op::kCreateDir,
                     Op::kGetAttributes};
   {
     Fixture f;

@@ -67,7 +67,7 @@ TEST(TableFiles, PrepareFailsWhenAFileStays) {
   Installation in;
   in.Write("data/submit.dbf", "x");
   in.Write("data/submit.mdx", "x");
-  in.os.FailNth(testing::Op::kDeleteFile, 2);
+  in.os.FailNth(testing::Op::kRemoveFile, 2);
   EXPECT_FALSE(PrepareTableFolder(in.os, in.prepared, kSubmit, in.state.dirs.DataDir, false));
   EXPECT_EQ(in.Snapshot("data"), (Files{{"submit.mdx", "x"}}));
 }
@@ -97,7 +97,7 @@ TEST(TableFiles, RestorePrefersTheRunsFirstBackup) {
 
   in.Write("install/update/backup/original/submit.dbf", "first");
   in.Write("install/update/backup/original/submit.mdx", "first");
-  in.os.FailNth(testing::Op::kCopyFile, 1);  // a failed copy does not stop the others
+  in.os.FailNth(testing::Op::kCopy, 1);  // a failed copy does not stop the others
   RestoreTableFiles(in.os, kSubmit, in.state.dirs.BackupDir, in.state.dirs.DataDir);
   EXPECT_EQ(in.Snapshot("data"), (Files{{"submit.dbf", "second"}, {"submit.mdx", "first"}}));
 }

@@ -307,7 +307,7 @@ TEST_F(UpdateRun, InterruptedRunKeepsTheBackup) {
 TEST_F(UpdateRun, EachFileOperationOfOneUpdateFailingInTurn) {
   using testing::Op;
   const Op ops[] = {Op::kOpenFile, Op::kRead,       Op::kWrite,      Op::kTruncate,
-                    Op::kCopyFile, Op::kDeleteFile, Op::kMoveFile,   Op::kCreateDirectory,
+                    Op::kCopy, Op::kRemoveFile, Op::kRename,   Op::kCreateDir,
                     Op::kGetAttributes};
   Install(203);
   const Files before = Snapshot(tmp.at("data"));

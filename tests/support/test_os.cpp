@@ -86,17 +86,17 @@ std::unique_ptr<platform::File> TestOs::OpenFile(const std::string& path, platfo
 bool TestOs::GetAttributes(const std::string& path, platform::FileAttributes* out) {
   return !Hit(Op::kGetAttributes) && real_.GetAttributes(path, out);
 }
-bool TestOs::CopyFile(const std::string& from, const std::string& to) {
-  return !Hit(Op::kCopyFile) && real_.CopyFile(from, to);
+bool TestOs::Copy(const std::string& from, const std::string& to) {
+  return !Hit(Op::kCopy) && real_.Copy(from, to);
 }
-bool TestOs::MoveFile(const std::string& from, const std::string& to) {
-  return !Hit(Op::kMoveFile) && real_.MoveFile(from, to);
+bool TestOs::Rename(const std::string& from, const std::string& to) {
+  return !Hit(Op::kRename) && real_.Rename(from, to);
 }
-bool TestOs::DeleteFile(const std::string& path) {
-  return !Hit(Op::kDeleteFile) && real_.DeleteFile(path);
+bool TestOs::RemoveFile(const std::string& path) {
+  return !Hit(Op::kRemoveFile) && real_.RemoveFile(path);
 }
-bool TestOs::CreateDirectory(const std::string& path) {
-  return !Hit(Op::kCreateDirectory) && real_.CreateDirectory(path);
+bool TestOs::CreateDir(const std::string& path) {
+  return !Hit(Op::kCreateDir) && real_.CreateDir(path);
 }
 bool TestOs::ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) {
   return !Hit(Op::kListDirectory) && real_.ListDirectory(path, out);

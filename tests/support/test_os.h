@@ -13,8 +13,8 @@ namespace tabmend::testing {
 
 // The operations of the seam that can be made to fail.
 enum class Op {
-  kOpenFile, kRead, kWrite, kTruncate, kGetAttributes, kCopyFile, kMoveFile, kDeleteFile,
-  kCreateDirectory, kListDirectory, kGetFileVersion, kShortPath, kIniSectionKeys,
+  kOpenFile, kRead, kWrite, kTruncate, kGetAttributes, kCopy, kRename, kRemoveFile,
+  kCreateDir, kListDirectory, kGetFileVersion, kShortPath, kIniSectionKeys,
   kRegistryCreateKey, kRegistryReadText, kWriteTextFile,
 };
 
@@ -36,10 +36,10 @@ class TestOs final : public platform::Os {
   std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
                                            platform::Share share, std::string* error) override;
   bool GetAttributes(const std::string& path, platform::FileAttributes* out) override;
-  bool CopyFile(const std::string& from, const std::string& to) override;
-  bool MoveFile(const std::string& from, const std::string& to) override;
-  bool DeleteFile(const std::string& path) override;
-  bool CreateDirectory(const std::string& path) override;
+  bool Copy(const std::string& from, const std::string& to) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool CreateDir(const std::string& path) override;
   bool ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) override;
   bool GetFileVersion(const std::string& path, platform::FileVersion* out) override;
   std::string ShortPath(const std::string& path) override;

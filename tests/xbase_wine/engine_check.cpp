@@ -244,7 +244,7 @@ void TableGroup(const std::string& work) {
   // Closed means no handle is left: Windows refuses to move or delete an
   // open file. code4initUndo closes what its tables still hold.
   platform::Os& os = platform::SystemOs();
-  Check(os.MoveFile(dbf, work + "moved.dbf") && os.MoveFile(work + "every.dbt", work + "moved.dbt"),
+  Check(os.Rename(dbf, work + "moved.dbf") && os.Rename(work + "every.dbt", work + "moved.dbt"),
         "closed table's files move");
   {
     Engine4 e;
@@ -252,7 +252,7 @@ void TableGroup(const std::string& work) {
     Check(t != nullptr && d4go(t, 5) == 0 && f4memoStr(d4field(t, "NOTES")) == Pattern(swapped[4], 4),
           "moved table opens", e.Error());
   }
-  Check(os.DeleteFile(work + "moved.dbf") && os.DeleteFile(work + "moved.dbt"),
+  Check(os.RemoveFile(work + "moved.dbf") && os.RemoveFile(work + "moved.dbt"),
         "table left open is closed by code4initUndo");
 }
 
@@ -613,7 +613,7 @@ void SharedWritersGroup(const std::string& work) {
 
 void PathsGroup(const std::string& work) {
   platform::Os& os = platform::SystemOs();
-  if (!Check(os.CreateDirectory(work + "Data"), "folder made")) return;
+  if (!Check(os.CreateDir(work + "Data"), "folder made")) return;
   {
     Engine4 e;
     Table* t = d4create(e.get(), work + "Data\\bcclaim.dbf",
@@ -689,9 +689,9 @@ void PathsGroup(const std::string& work) {
   // A claim archive folder with a long name, reached through its short form
   // too: the memo and index names follow the spelling of the .dbf path.
   const std::string archive = work + "Data\\Claims Archive 2019\\";
-  if (Check(os.CreateDirectory(archive) && os.CopyFile(work + "Data\\bcclaim.dbf", archive + "bcclaim.dbf") &&
-                os.CopyFile(work + "Data\\bcclaim.dbt", archive + "bcclaim.dbt") &&
-                os.CopyFile(work + "Data\\bcclaim.mdx", archive + "bcclaim.mdx"),
+  if (Check(os.CreateDir(archive) && os.Copy(work + "Data\\bcclaim.dbf", archive + "bcclaim.dbf") &&
+                os.Copy(work + "Data\\bcclaim.dbt", archive + "bcclaim.dbt") &&
+                os.Copy(work + "Data\\bcclaim.mdx", archive + "bcclaim.mdx"),
             "archive folder with a long name made")) {
     const std::string short_dbf = os.ShortPath(archive + "bcclaim.dbf");
     std::printf("     short form: %s\n", short_dbf.c_str());
@@ -872,7 +872,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string work = root + current_group + "\\";
-    if (!Check(platform::SystemOs().CreateDirectory(work), "work folder made", work)) continue;
+    if (!Check(platform::SystemOs().CreateDir(work), "work folder made", work)) continue;
     it->second(work);
   }
   if (failed.empty()) return 0;
