@@ -161,11 +161,11 @@ TEST(RepairTableHeader, FailedWriteOrCutLeavesFileAlone) {
 // Tables written by other programs: intact ones are left alone; TEST.DBF
 // ends without its end-of-file byte and gets it, its header unchanged.
 TEST(RepairTableHeader, SampleTablesOfOtherPrograms) {
-  const std::string shared = TABMEND_SHARED_DIR "/interop/";
+  const std::string samples = TABMEND_SOURCE_DIR "/tests/fixtures/interop/";
   for (const char* name : {"dbase-samples/dBaseIII.dbf", "dbase-samples/dBaseIII_nomemo.dbf",
                            "dbase-samples/dBaseIV.dbf", "mdx-samples/TDBF_DEMO.DBF",
                            "mdx-samples/TEST.DBF"}) {
-    std::ifstream in(shared + name, std::ios::binary);
+    std::ifstream in(samples + name, std::ios::binary);
     ASSERT_TRUE(in) << name;
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TempDir dir;

@@ -171,7 +171,7 @@ TEST_F(MemoTest, AppendsAtTheFileEndWhateverTheHeaderSays) {
 }
 
 TEST_F(MemoTest, DbaseThreeMemosAreWrittenInTheirOwnLayout) {
-  const std::string src = std::string(TABMEND_SHARED_DIR) + "/interop/dbase-samples/";
+  const std::string src = std::string(TABMEND_SOURCE_DIR) + "/tests/fixtures/interop/dbase-samples/";
   dir_.WriteFile("d3.dbf", ReadWhole(src + "dBaseIII.dbf"));
   dir_.WriteFile("d3.dbt", ReadWhole(src + "dBaseIII.dbt"));
   Table* t = d4open(engine_, Path("d3.dbf"));
