@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "engine/sequencer.h"
 #include "context/update_message.h"
-#include "installation.h"
+#include "support/installation.h"
 #include "platform/posix_paths.h"
 #include "replace/single_table_update.h"
 #include "support/fault_sweep.h"
