@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 
@@ -19,9 +20,7 @@ using testing::Op;
 using testing::TempDir;
 using testing::TestOs;
 
-void Put32(std::string& bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-}
+void Put32(std::string& bytes, std::size_t at, std::uint32_t v) { platform::Put32(&bytes, at, v); }
 
 // A table file of `size` bytes: the 12 header bytes, then filler. The
 // end-of-file byte is not placed; cases set it where they need it.
