@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/entry_rules.h"
+#include "platform/bytes.h"
 #include "support/installation.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
@@ -79,10 +80,8 @@ void WriteConfig(Installation& inst, const std::string& body) {
 // index no longer matches the data.
 void PatchRecord(Installation& inst, const std::string& rel, int recno, const std::string& code) {
   std::string bytes = inst.root.ReadFile(rel);
-  const std::size_t header =
-      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-  const std::size_t length =
-      static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  const std::size_t header = platform::Get16(bytes, 8);
+  const std::size_t length = platform::Get16(bytes, 10);
   bytes.replace(header + (recno - 1) * length + 1, code.size(), code);
   inst.root.WriteFile(rel, bytes);
 }

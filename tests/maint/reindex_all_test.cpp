@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "support/installation.h"
 
 namespace tabmend::maint {
@@ -34,9 +35,7 @@ std::string TableFile(std::size_t size = 598) {
 }
 
 std::uint32_t CountOf(const std::string& bytes) {
-  return static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
-         static_cast<unsigned char>(bytes[6]) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[7])) << 24;
+  return platform::Get32(bytes, 4);
 }
 
 // Stands in for the engine: records which tables it was asked to reindex
