@@ -121,14 +121,11 @@ bool ParseDbfHeader(std::string_view b, DbfHeader* out, std::string* reason) {
 }
 
 void FormatHeaderPrefix(const DbfHeader& h, char (&out)[kHeaderPrefixSize]) {
-  const std::uint32_t n = h.record_count;
-  const unsigned char b[kHeaderPrefixSize] = {
-      h.version, h.year, h.month, h.day,
-      static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF),
-      static_cast<unsigned char>((n >> 16) & 0xFF), static_cast<unsigned char>(n >> 24),
-      static_cast<unsigned char>(h.header_length & 0xFF), static_cast<unsigned char>(h.header_length >> 8),
-      static_cast<unsigned char>(h.record_length & 0xFF), static_cast<unsigned char>(h.record_length >> 8)};
-  std::memcpy(out, b, sizeof b);
+  const unsigned char version_and_date[4] = {h.version, h.year, h.month, h.day};
+  std::memcpy(out, version_and_date, sizeof version_and_date);
+  platform::Put32(out + 4, h.record_count);
+  platform::Put16(out + 8, h.header_length);
+  platform::Put16(out + 10, h.record_length);
 }
 
 std::string FormatDbfHeader(const DbfHeader& h) {

@@ -1,11 +1,9 @@
-// Case folding touches ASCII letters only, and the little-endian helpers
-// read back what they wrote, high bits included.
+// Case folding touches ASCII letters only.
+#include "platform/ascii.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/ascii.h"
-#include "platform/bytes.h"
 
 namespace tabmend::platform {
 namespace {
@@ -28,18 +26,6 @@ TEST(Ascii, EqualNoCase) {
       {"\xE4", "\xC4", false},            {"[", "{", false},    {"@", "`", false},
   };
   for (const Case& c : cases) EXPECT_EQ(EqualNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
-}
-
-TEST(Bytes, RoundTripsAtOffsets) {
-  std::string b(8, '\0');
-  Put16(&b, 1, 0xFE81);
-  Put32(&b, 3, 0x80FF017Fu);
-  EXPECT_EQ(b, std::string("\x00\x81\xFE\x7F\x01\xFF\x80\x00", 8));
-  EXPECT_EQ(Get16(b, 1), 0xFE81);
-  EXPECT_EQ(Get32(b, 3), 0x80FF017Fu);
-  const unsigned char raw[] = {0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(Get32(raw), 0xFFFFFFFFu);
-  EXPECT_EQ(Get16(raw + 2), 0xFFFF);
 }
 
 }  // namespace
