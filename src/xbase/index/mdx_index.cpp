@@ -1,5 +1,6 @@
 #include "xbase/index/mdx_index.h"
 
+#include "platform/ascii.h"
 #include "xbase/index/key_run.h"
 #include "xbase/index/mdx_writer.h"
 #include "xbase/table/open_to_read.h"
@@ -7,14 +8,6 @@
 namespace tabmend::xbase {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 KeyType KeyTypeOf(ValueType t) {
   switch (t) {
@@ -67,7 +60,7 @@ bool MdxIndex::SetError(int code, std::string text) {
 std::uint64_t MdxIndex::block_reads() const { return cache_ ? cache_->reads() : 0; }
 
 IndexTag* MdxIndex::FindTag(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = platform::AsciiUpper(name);
   for (auto& t : tags_) {
     if (t->name() == upper) return t.get();
   }
@@ -152,11 +145,11 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;
-  index->header_.table_name = Upper(table_name.substr(0, 16));
+  index->header_.table_name = platform::AsciiUpper(table_name.substr(0, 16));
   index->header_.language_driver = language_driver;
   for (const TagDefinition& def : definitions) {
     auto h = std::make_unique<MdxTagHeader>();
-    h->name = Upper(def.name);
+    h->name = platform::AsciiUpper(def.name);
     h->expression = def.expression;
     h->filter = def.filter;
     h->unique = def.unique;

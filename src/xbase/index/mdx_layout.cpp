@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/ascii.h"
+
 namespace tabmend::xbase {
 
 namespace {
@@ -32,13 +34,6 @@ void PutText(std::string* bytes, std::size_t at, std::string_view text, std::siz
 bool PageInFile(std::uint32_t page, std::uint32_t block_bytes, std::uint64_t file_bytes) {
   return page >= kMdxHeaderBytes / kMdxPageBytes &&
          static_cast<std::uint64_t>(page) * kMdxPageBytes + block_bytes <= file_bytes;
-}
-
-std::string UpperName(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
 }
 
 }  // namespace
@@ -97,7 +92,7 @@ bool ParseMdxHeader(std::string_view head, std::uint64_t file_bytes, MdxFileHead
     std::size_t at = kMdxTagTableOffset + i * header->entry_bytes;
     MdxTagHeader tag;
     tag.header_page = Get32(head, at);
-    tag.name = UpperName(CText(head, at + 4, 11));
+    tag.name = platform::AsciiUpper(CText(head, at + 4, 11));
     if (tag.name.empty()) {
       *error = "tag " + std::to_string(i + 1) + " of the index file has no name";
       return false;

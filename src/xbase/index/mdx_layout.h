@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "xbase/index/key_encoding.h"
 
 namespace tabmend::xbase {
@@ -23,23 +24,10 @@ inline constexpr int kMdxMaxCharKey = 100;
 inline constexpr std::uint32_t kMdxDefaultBlockPages = 2;
 
 // Little-endian fields; the caller has checked the bounds.
-inline std::uint16_t Get16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
-inline std::uint32_t Get32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-inline void Put16(std::string* b, std::size_t at, std::uint16_t v) {
-  (*b)[at] = static_cast<char>(v & 0xFF);
-  (*b)[at + 1] = static_cast<char>(v >> 8);
-}
-inline void Put32(std::string* b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
+using platform::Get16;
+using platform::Get32;
+using platform::Put16;
+using platform::Put32;
 
 // YY MM DD as dBASE writes it (year - 1900) for today.
 std::array<std::uint8_t, 3> MdxToday();

@@ -1,18 +1,12 @@
-// A throw-away installation for the maintenance entries: server, install and
-// data folders in a temporary directory, the registry pointing at them, a
-// parameter block with room for variables, and a seam that records the paths
-// it is asked about and can give chosen folders a short (8.3) alias.
+// A seam that forwards to a TestOs, keeps every path it is asked about and
+// can give chosen folders a short (8.3) alias.
 #pragma once
 
-#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "context/call.h"
-#include "host/frame.h"
-#include "context/module_state.h"
-#include "support/temp_dir.h"
 #include "support/test_os.h"
 
 namespace tabmend::testing {
@@ -92,37 +86,6 @@ class RecordingOs final : public platform::Os {
   TestOs& inner_;
   std::map<std::string, std::string> aliases_;
   std::vector<std::string> touched_;
-};
-
-class Installation {
- public:
-  Installation();
-
-  TempDir root;
-  TestOs test_os;
-  RecordingOs os{test_os};
-  context::ModuleState state;
-
-  // Native paths of the three recorded folders: root/server, root/install,
-  // root/server/data.
-  std::string server() const { return root.at("server"); }
-  std::string install() const { return root.at("install"); }
-  std::string data() const { return root.at("server/data"); }
-  // The same in Windows form with the trailing "\", as the entries see them.
-  std::string win(const std::string& native) const;
-
-  // Runs an entry through the frame; the answer is 0 or -1.
-  std::int32_t Run(const host::EntryRules& rules);
-  // The value of "%TABMEND_ERR%" in the parameter block, or nothing.
-  const char* ErrorVariable() const;
-
- private:
-  static constexpr int kSlots = 8;
-  static constexpr int kNameSize = 64;
-  static constexpr int kValueSize = 4096;
-  std::vector<char> names_;
-  std::vector<char> values_;
-  host::HostParams params_{};
 };
 
 }  // namespace tabmend::testing
