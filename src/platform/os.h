@@ -91,10 +91,11 @@ class Os {
 
   // The calls below that take `why` (optional) put the system's reason for a
   // failure there ("Permission denied"); on success they leave it alone. On
-  // Windows, a failure because another program holds the file for a moment
-  // (a sharing violation, as an indexing service or a virus scanner causes)
-  // is retried a few times before it is answered. Overrides repeat the
-  // defaults, so that a call through a derived type means the same.
+  // Windows, Copy, Rename, RemoveFile and OpenFile in kCreate mode retry a
+  // failure because another program holds the file for a moment (a sharing
+  // violation, as an indexing service or a virus scanner causes) a few times
+  // before they answer it (platform/retry.h). Overrides repeat the defaults,
+  // so that a call through a derived type means the same.
 
   // Null on failure.
   virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode, Share share,

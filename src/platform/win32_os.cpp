@@ -34,9 +34,14 @@ bool Transient(DWORD code, const std::string& target) {
          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
+// For calls that another program's hold does not concern, or whose caller
+// handles a refusal itself.
+constexpr RetryPolicy kOnce{1, 0};
+
 // Runs `call` (a Win32 call answering success, its reason in GetLastError)
-// under the retry policy; on failure `why` (optional) gets the last reason.
-bool Retried(const std::function<bool()>& call, const std::string& target, std::string* why) {
+// under `policy`; on failure `why` (optional) gets the last reason.
+bool Retried(const std::function<bool()>& call, const std::string& target, std::string* why,
+             const RetryPolicy& policy = {}) {
   DWORD code = 0;
   bool ok = RetryTransient(
       [&] {
@@ -45,7 +50,7 @@ bool Retried(const std::function<bool()>& call, const std::string& target, std::
         return false;
       },
       [&] { return Transient(code, target); },
-      [](int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); });
+      [](int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }, policy);
   if (!ok && why) *why = ErrorText(code);
   return ok;
 }
@@ -145,7 +150,12 @@ class Win32Os final : public Os {
                         FILE_ATTRIBUTE_NORMAL, nullptr);
       return h != INVALID_HANDLE_VALUE;
     };
-    if (!Retried(open, path, why)) return nullptr;
+    // An existing file is opened once: the engine reads a sharing violation
+    // as another opener's share mode and picks its fallback itself, which a
+    // wait before each refusal would only delay.
+    if (!Retried(open, path, why, mode == OpenMode::kCreate ? RetryPolicy{} : kOnce)) {
+      return nullptr;
+    }
     return std::make_unique<Win32File>(h);
   }
 
@@ -175,9 +185,8 @@ class Win32Os final : public Os {
   }
 
   bool CreateDir(const std::string& path, std::string* why = nullptr) override {
-    if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
-    if (why) *why = ErrorText(::GetLastError());
-    return false;
+    return Retried([&] { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }, path, why,
+                   kOnce);
   }
 
   // NTFS logs its directory changes itself; there is nothing to flush.
