@@ -1,6 +1,7 @@
 // The operating-system seam. Every byte that reaches a disk, every registry
 // read and every directory listing goes through an `Os`, so that tests can
-// run on a fake or make any single operation fail on purpose.
+// run on a fake or make any single operation fail on purpose; an OsWrapper
+// (platform/os_wrapper.h) passes on every call it does not change.
 //
 // Paths are Windows-style texts ("C:\Q\DATA\bcclaim.dbf"), as the rest of the
 // system builds them. The POSIX implementation maps them to its file system.
