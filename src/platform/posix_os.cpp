@@ -118,7 +118,7 @@ class PosixOs final : public Os {
     const std::string native = NativePath(path);
     struct stat st;
     if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      Fail(why, EISDIR);
+      if (why) *why = "is a directory";
       return nullptr;
     }
     int fd = ::open(native.c_str(), flags, 0666);

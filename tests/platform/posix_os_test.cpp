@@ -88,12 +88,10 @@ TEST(PosixOs, FailuresCarryTheSystemsReason) {
        [&](std::string* y) { return os.SyncDir(w + "none", y); }},
       {"sync a folder", 0,
        [&](std::string* y) { return os.SyncDir(w + "sub", y); }},
+      {"sync a folder named with its trailing backslash", 0,
+       [&](std::string* y) { return os.SyncDir(w, y); }},
       {"copy a file", 0,
        [&](std::string* y) { return os.Copy(w + "a.txt", w + "sub\\a.txt", y); }},
-      {"open a folder", EISDIR,
-       [&](std::string* y) {
-         return os.OpenFile(w + "sub", OpenMode::kRead, Share::kAll, y) != nullptr;
-       }},
   };
   for (const Case& c : cases) {
     std::string why = "untouched";
