@@ -43,7 +43,7 @@ class TestOs final : public platform::OsWrapper {
   int Calls(Op op) const;
 
   std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
-                                           platform::Share share, std::string* error) override;
+                                           platform::Share share, std::string* why) override;
   bool GetAttributes(const std::string& path, platform::FileAttributes* out) override;
   bool Copy(const std::string& from, const std::string& to, std::string* why = nullptr) override;
   bool Rename(const std::string& from, const std::string& to,
