@@ -14,9 +14,9 @@ namespace tabmend::testing {
 // Forwards to a TestOs. ShortPath answers an alias for paths below a folder
 // given to Alias(); every path handed to a file or directory operation is
 // kept in touched().
-class RecordingOs final : public platform::Os {
+class RecordingOs final : public platform::OsWrapper {
  public:
-  explicit RecordingOs(TestOs& inner) : inner_(inner) {}
+  explicit RecordingOs(TestOs& inner) : OsWrapper(&inner) {}
 
   // Paths below `long_folder` (Windows form, ending in "\") get `short_folder`
   // in its place from ShortPath.
@@ -26,41 +26,43 @@ class RecordingOs final : public platform::Os {
   const std::vector<std::string>& touched() const { return touched_; }
 
   std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
-                                           platform::Share share, std::string* error) override {
+                                           platform::Share share, std::string* why) override {
     touched_.push_back(path);
-    return inner_.OpenFile(path, mode, share, error);
+    return OsWrapper::OpenFile(path, mode, share, why);
   }
   bool GetAttributes(const std::string& path, platform::FileAttributes* out) override {
     touched_.push_back(path);
-    return inner_.GetAttributes(path, out);
+    return OsWrapper::GetAttributes(path, out);
   }
-  bool Copy(const std::string& from, const std::string& to) override {
+  bool Copy(const std::string& from, const std::string& to, std::string* why = nullptr) override {
     touched_.push_back(from);
     touched_.push_back(to);
-    return inner_.Copy(from, to);
+    return OsWrapper::Copy(from, to, why);
   }
-  bool Rename(const std::string& from, const std::string& to) override {
+  bool Rename(const std::string& from, const std::string& to,
+              std::string* why = nullptr) override {
     touched_.push_back(from);
     touched_.push_back(to);
-    return inner_.Rename(from, to);
+    return OsWrapper::Rename(from, to, why);
   }
-  bool RemoveFile(const std::string& path) override {
+  bool RemoveFile(const std::string& path, std::string* why = nullptr) override {
     touched_.push_back(path);
-    return inner_.RemoveFile(path);
+    return OsWrapper::RemoveFile(path, why);
   }
-  bool CreateDir(const std::string& path) override {
+  bool CreateDir(const std::string& path, std::string* why = nullptr) override {
     touched_.push_back(path);
-    return inner_.CreateDir(path);
+    return OsWrapper::CreateDir(path, why);
+  }
+  bool SyncDir(const std::string& path, std::string* why = nullptr) override {
+    touched_.push_back(path);
+    return OsWrapper::SyncDir(path, why);
   }
   bool ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) override {
     touched_.push_back(path);
-    return inner_.ListDirectory(path, out);
-  }
-  bool GetFileVersion(const std::string& path, platform::FileVersion* out) override {
-    return inner_.GetFileVersion(path, out);
+    return OsWrapper::ListDirectory(path, out);
   }
   std::string ShortPath(const std::string& path) override {
-    std::string answer = inner_.ShortPath(path);
+    std::string answer = OsWrapper::ShortPath(path);
     if (answer.empty()) return answer;
     for (const auto& [from, to] : aliases_) {
       if (answer.compare(0, from.size(), from) == 0) return to + answer.substr(from.size());
@@ -70,20 +72,14 @@ class RecordingOs final : public platform::Os {
   bool IniSectionKeys(const std::string& path, const std::string& section,
                       std::vector<std::string>* keys) override {
     touched_.push_back(path);
-    return inner_.IniSectionKeys(path, section, keys);
-  }
-  bool RegistryCreateKey(const std::string& key) override { return inner_.RegistryCreateKey(key); }
-  platform::RegRead RegistryReadText(const std::string& key, const std::string& value_name,
-                                     std::string* text) override {
-    return inner_.RegistryReadText(key, value_name, text);
+    return OsWrapper::IniSectionKeys(path, section, keys);
   }
   bool WriteTextFile(const std::string& path, const std::string& text) override {
     touched_.push_back(path);
-    return inner_.WriteTextFile(path, text);
+    return OsWrapper::WriteTextFile(path, text);
   }
 
  private:
-  TestOs& inner_;
   std::map<std::string, std::string> aliases_;
   std::vector<std::string> touched_;
 };

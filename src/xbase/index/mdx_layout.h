@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/os.h"
 #include "xbase/index/key_encoding.h"
 
 namespace tabmend::xbase {
@@ -29,8 +30,8 @@ using platform::Get32;
 using platform::Put16;
 using platform::Put32;
 
-// YY MM DD as dBASE writes it (year - 1900) for today.
-std::array<std::uint8_t, 3> MdxToday();
+// YY MM DD as dBASE writes it (year - 1900).
+std::array<std::uint8_t, 3> MdxDate(const platform::CalendarDate& date);
 
 struct MdxFileHeader {
   std::uint8_t version = 2;
@@ -75,11 +76,13 @@ bool ParseMdxHeader(std::string_view head, std::uint64_t file_bytes, MdxFileHead
 bool ParseTagHeader(std::string_view block, const MdxFileHeader& header, std::uint64_t file_bytes,
                     MdxTagHeader* tag, std::string* error);
 
-// Pages 0-3 for `tags` in this order.
-std::string BuildMdxHeader(const MdxFileHeader& header, const std::vector<MdxTagHeader>& tags);
+// Pages 0-3 for `tags` in this order, created and last changed `today`.
+std::string BuildMdxHeader(const MdxFileHeader& header, const std::vector<MdxTagHeader>& tags,
+                           const platform::CalendarDate& today);
 // A tag header block; keeps the bytes of `previous` that this engine does
-// not interpret (pass an empty text for a new tag).
+// not interpret (pass an empty text for a new tag, created `today`).
 std::string BuildTagHeader(const MdxTagHeader& tag, std::uint32_t block_bytes,
-                           std::uint8_t language_driver, std::string_view previous);
+                           std::uint8_t language_driver, std::string_view previous,
+                           const platform::CalendarDate& today);
 
 }  // namespace tabmend::xbase

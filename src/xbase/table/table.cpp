@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -68,12 +67,11 @@ const TypeRule* RuleFor(char type) {
   return nullptr;
 }
 
-void TodayInto(DbfHeader* h) {
-  using namespace std::chrono;
-  year_month_day ymd{floor<days>(system_clock::now())};
-  h->year = static_cast<std::uint8_t>(static_cast<int>(ymd.year()) - 1900);
-  h->month = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month()));
-  h->day = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()));
+void TodayInto(DbfHeader* h, platform::Os& os) {
+  const platform::CalendarDate today = os.Today();
+  h->year = static_cast<std::uint8_t>(today.year - 1900);
+  h->month = static_cast<std::uint8_t>(today.month);
+  h->day = static_cast<std::uint8_t>(today.day);
 }
 
 // `n` bytes of `src` and blanks up to `width`. A plain memcpy of a field
@@ -251,7 +249,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
   }
   if (offset > kMaxRecordLength) return fail(e4recordLen, "records would be " + IntegerText(offset) + " bytes long");
   h.version = has_memo ? 0x8B : 0x03;
-  TodayInto(&h);
+  TodayInto(&h, engine.os());
   h.header_length = HeaderLengthFor(h.fields.size());
   h.record_length = static_cast<std::uint16_t>(offset);
   h.language_driver = kDefaultLanguageDriver;
@@ -430,7 +428,7 @@ int Table::AppendBlank() {
 void Table::MarkModified() {
   if (modified_) return;
   modified_ = true;
-  TodayInto(&header_);
+  TodayInto(&header_, engine_.os());
   header_dirty_ = true;
 }
 
