@@ -36,9 +36,10 @@ void AppendStrOfNumber(std::string_view bytes, int width, int decimals, std::str
   if (decimals < 0) decimals = 0;
   if (decimals > 255) decimals = 255;
   const NumberScan number = ScanNumber(bytes);
-  SmallDecimal small;
   char text[255];
-  if (SmallOf(number, &small) && FormatSmallFitting(small, width, decimals, text)) {
+  SmallDecimal small;
+  if (FormatScanned(number, width, decimals, text) ||
+      (SmallOf(number, &small) && FormatSmallFitting(small, width, decimals, text))) {
     out->append(text, static_cast<std::size_t>(width));
     return;
   }

@@ -49,7 +49,8 @@ class KeyPlan {
 // STR(value, width, decimals) of a numeric field's bytes, appended to `out`,
 // and the numeric key of them: what the general evaluation gives for the
 // number ScanNumber reads (FormatFitting, EncodeNumberKey), taken from the
-// scanned digits without building a DecimalNumber when they fit the small form.
+// scanned digits without building a DecimalNumber: copied when there is
+// nothing to round, through the small form when it holds them.
 void AppendStrOfNumber(std::string_view bytes, int width, int decimals, std::string* out);
 void NumberKeyOfBytes(std::string_view bytes, int precision, char key[12]);
 

@@ -423,6 +423,28 @@ bool FormatSmallFitting(const SmallDecimal& n, int width, int decimals, char* ou
   return true;
 }
 
+bool FormatScanned(const NumberScan& n, int width, int decimals, char* out) {
+  if (width <= 0 || decimals < 0 || n.fraction.size() > static_cast<std::size_t>(decimals)) return false;
+  const std::size_t integer = n.integer.empty() ? 1 : n.integer.size();
+  const std::size_t total = (n.negative ? 1 : 0) + integer + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+  if (total > static_cast<std::size_t>(width)) return false;
+  std::memset(out, ' ', static_cast<std::size_t>(width) - total);
+  char* q = out + (static_cast<std::size_t>(width) - total);
+  if (n.negative) *q++ = '-';
+  if (n.integer.empty()) {
+    *q++ = '0';
+  } else {
+    std::memcpy(q, n.integer.data(), integer);
+    q += integer;
+  }
+  if (decimals > 0) {
+    *q++ = '.';
+    std::memcpy(q, n.fraction.data(), n.fraction.size());
+    std::memset(q + n.fraction.size(), '0', static_cast<std::size_t>(decimals) - n.fraction.size());
+  }
+  return true;
+}
+
 std::string IntegerText(long long value) {
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, value);

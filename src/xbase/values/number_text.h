@@ -99,6 +99,11 @@ long long SmallToLong(const SmallDecimal& n);  // truncates toward zero, clamps
 bool FormatSmall(const SmallDecimal& n, int width, int decimals, char* out);
 bool FormatSmallFitting(const SmallDecimal& n, int width, int decimals, char* out);
 
+// FormatDecimal of a scanned number straight from its digits, when there
+// is nothing to round (no more fraction digits than `decimals`) and it fits
+// `width`; false otherwise, and the small or the general form takes it.
+bool FormatScanned(const NumberScan& n, int width, int decimals, char* out);
+
 // Decimal text of an integer, without the locale.
 std::string IntegerText(long long value);
 

@@ -85,6 +85,16 @@ void ExpectSmallAgrees(const std::string& t) {
   SmallDecimal small;
   DecimalNumber general;
   const NumberParse general_kind = ParseDecimal(t, &general);
+  const NumberScan scan = ScanNumber(t);
+  for (int width : {1, 4, 8, 12, 20, 40}) {
+    for (int decimals : {0, 1, 2, 4, 10, 30}) {
+      char buf[64];
+      if (FormatScanned(scan, width, decimals, buf)) {
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(width)), FormatDecimal(general, width, decimals))
+            << t << " " << width << "," << decimals;
+      }
+    }
+  }
   if (!ParseSmall(t, &kind, &small)) return;
   ASSERT_EQ(kind, general_kind) << t;
   if (kind != NumberParse::kNumber) return;
