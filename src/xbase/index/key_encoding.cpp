@@ -105,7 +105,8 @@ DecimalNumber DecodeNumberKey(std::string_view key) {
     int d = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
     digits += static_cast<char>('0' + (d > 9 ? 9 : d));
   }
-  // The digits hold value * 10^(20 - exponent); the scan gives them their place.
+  // Written out with the point in its place and read back, which drops the
+  // zeros around the digits.
   const int exponent = static_cast<unsigned char>(key[0]) - kExponentBias;
   std::string text = (static_cast<unsigned char>(key[1]) & 0x80) != 0 ? "-" : "";
   if (exponent <= 0) {

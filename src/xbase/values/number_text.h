@@ -60,7 +60,8 @@ DecimalNumber DecimalOf(const NumberScan& scan);
 
 DecimalNumber DecimalFromLong(long long value);
 // The shortest decimal text that reads back as `value` (so 0.1 is 0.1, not
-// its binary neighbour). Infinities and NaN give zero.
+// its binary neighbour); a number computed in an expression carries the
+// same digits as one stored in a field. Infinities and NaN give zero.
 DecimalNumber DecimalFromDouble(double value);
 
 double DecimalToDouble(const DecimalNumber& n);
