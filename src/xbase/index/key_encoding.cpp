@@ -41,10 +41,6 @@ int CompareDate(std::string_view a, std::string_view b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-}  // namespace
-
-namespace {
-
 // Packs the digits of `head` then `tail` (the first one not zero) whose
 // point lies `exponent` digits after the first: 12.5 is "125" with 2, 0.05
 // is "5" with -1.
@@ -108,13 +104,18 @@ DecimalNumber DecodeNumberKey(std::string_view key) {
   // Written out with the point in its place and read back, which drops the
   // zeros around the digits.
   const int exponent = static_cast<unsigned char>(key[0]) - kExponentBias;
-  std::string text = (static_cast<unsigned char>(key[1]) & 0x80) != 0 ? "-" : "";
+  std::string text;
+  if ((static_cast<unsigned char>(key[1]) & 0x80) != 0) text.push_back('-');
   if (exponent <= 0) {
-    text += "." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+    text.push_back('.');
+    text.append(static_cast<std::size_t>(-exponent), '0');
+    text.append(digits);
   } else if (static_cast<std::size_t>(exponent) >= digits.size()) {
-    text += digits + std::string(static_cast<std::size_t>(exponent) - digits.size(), '0');
+    text.append(digits);
+    text.append(static_cast<std::size_t>(exponent) - digits.size(), '0');
   } else {
-    text += digits.substr(0, static_cast<std::size_t>(exponent)) + "." + digits.substr(static_cast<std::size_t>(exponent));
+    text.append(digits);
+    text.insert(static_cast<std::size_t>(exponent) + text.size() - digits.size(), 1, '.');
   }
   ParseDecimal(text, &out);
   return out;

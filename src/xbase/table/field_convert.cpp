@@ -56,7 +56,9 @@ int TextToMemo(Field& t, Field& s) {
 std::string StoredNumberText(std::string_view bytes) {
   std::string_view v = TrimBlanks(bytes);
   if (v.size() < 2 || (v[0] != '-' && v[0] != '+') || v[1] != ' ') return std::string(v);
-  return std::string(1, v[0]) + std::string(TrimBlanks(v.substr(1)));
+  std::string text(1, v[0]);
+  text.append(TrimBlanks(v.substr(1)));
+  return text;
 }
 
 int NumberToText(Field& t, Field& s) {
