@@ -439,7 +439,7 @@ bool FormatScanned(const NumberScan& n, int width, int decimals, char* out) {
   }
   if (decimals > 0) {
     *q++ = '.';
-    std::memcpy(q, n.fraction.data(), n.fraction.size());
+    if (!n.fraction.empty()) std::memcpy(q, n.fraction.data(), n.fraction.size());
     std::memset(q + n.fraction.size(), '0', static_cast<std::size_t>(decimals) - n.fraction.size());
   }
   return true;
