@@ -3,9 +3,11 @@
 #include <map>
 #include <utility>
 
+#include "context/directories.h"
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
-#include "context/directories.h"
+#include "replace/archive_folders.h"
+#include "tools/sample_values.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
@@ -21,47 +23,79 @@ std::string CloneName(int clone) {
   return name;
 }
 
-// A value of record `i` for the field, in the field's own form.
-std::string SampleValue(const xbase::FieldSpec& f, const std::string& table, int i) {
-  const std::string n = std::to_string(i);
-  switch (f.type) {
-    case 'N':
-    case 'F': return f.decimals > 0 ? n + "." + std::string(static_cast<std::size_t>(f.decimals), '5') : n;
-    case 'D': return "2020010" + std::to_string(i % 10);
-    case 'L': return i % 2 ? "T" : "F";
-    case 'M': return "Memo " + n + " of " + table + "\r\nsecond line";
-    default: return f.name.substr(0, 2) + "-" + table + "-" + n;
+// Which claims family each archive root keeps.
+struct ArchiveFamily {
+  std::string_view root;
+  std::string_view family;
+};
+constexpr ArchiveFamily kArchiveFamilies[] = {{replace::kArchiveRoots[0], "bc"},
+                                             {replace::kArchiveRoots[1], "bs"}};
+
+// A claim table holds one record a claim; the tables hanging off it (lines,
+// payers, related records) hold two.
+int RecordsPerClaim(const TableShape& shape) {
+  bool claim = false, line = false;
+  for (const xbase::FieldSpec& f : shape.fields) {
+    claim = claim || f.name == "CLAIM";
+    line = line || f.name == "LINE";
   }
+  return claim && !line ? 1 : 2;
 }
+
+// Sets the engine up as the sole writer that buffers its writes, and puts
+// it back as it was.
+class SoleWriter {
+ public:
+  explicit SoleWriter(xbase::Engine* engine)
+      : engine_(engine),
+        access_(xbase::code4accessMode(engine, 1)),
+        optimize_(xbase::code4optimizeWrite(engine, 1)) {}
+  ~SoleWriter() {
+    xbase::code4accessMode(engine_, access_);
+    xbase::code4optimizeWrite(engine_, optimize_);
+  }
+  SoleWriter(const SoleWriter&) = delete;
+  SoleWriter& operator=(const SoleWriter&) = delete;
+
+ private:
+  xbase::Engine* engine_;
+  int access_;
+  int optimize_;
+};
 
 }  // namespace
 
 bool WriteTable(xbase::Engine* engine, const TableShape& shape, const std::string& path,
-                int records, std::string* error) {
+                long records, std::string* error) {
+  SoleWriter sole(engine);
   xbase::Table* t = xbase::d4create(engine, path + ".dbf", shape.fields);
   if (t == nullptr) {
     *error = "cannot create " + path + ".dbf: " + engine->error_detail;
     xbase::code4errorCode(engine, 0);
     return false;
   }
+  std::vector<xbase::Field*> fields;
+  for (const xbase::FieldSpec& spec : shape.fields) fields.push_back(xbase::d4field(t, spec.name));
+  const int per_claim = RecordsPerClaim(shape);
+  const long total = records > 0 ? records + 1 : 0;
   bool ok = true;
-  {
-    xbase::Index* index = xbase::i4create(t, path + ".mdx", shape.tags);
-    ok = index != nullptr;
-    const int total = records > 0 ? records + 1 : 0;
-    for (int i = 1; ok && i <= total; ++i) {
-      ok = xbase::d4appendBlank(t) == 0;
-      for (const xbase::FieldSpec& spec : shape.fields) {
-        xbase::Field* f = xbase::d4field(t, spec.name);
-        const std::string value = SampleValue(spec, shape.name, i);
-        ok = ok && (spec.type == 'M' ? xbase::f4memoAssign(f, value) : xbase::f4assign(f, value)) == 0;
-      }
-      // The last record is deleted: an update must leave it behind.
-      if (i == total) ok = ok && xbase::d4delete(t) == 0;
-      ok = ok && xbase::d4writeLow(t, xbase::d4recNoLow(t), 0, 1) == 0;
+  for (long i = 1; ok && i <= total; ++i) {
+    ok = xbase::d4appendBlank(t) == 0;
+    const SamplePlace place = PlaceOf(i, per_claim);
+    for (std::size_t j = 0; ok && j < fields.size(); ++j) {
+      const xbase::FieldSpec& spec = shape.fields[j];
+      const std::string value = SampleValue(spec, place);
+      if (value.empty()) continue;  // a blank record is blank already
+      ok = (spec.type == 'M' ? xbase::f4memoAssign(fields[j], value)
+                             : xbase::f4assign(fields[j], value)) == 0;
     }
-    if (index != nullptr) ok = xbase::i4close(index) == 0 && ok;
+    // The last record is deleted: an update must leave it behind.
+    if (i == total) ok = ok && xbase::d4delete(t) == 0;
+    ok = ok && xbase::d4writeLow(t, xbase::d4recNoLow(t), 0, 1) == 0;
   }
+  // Built from the records in one go rather than key by key.
+  xbase::Index* index = ok ? xbase::i4create(t, path + ".mdx", shape.tags) : nullptr;
+  ok = index != nullptr && xbase::i4close(index) == 0 && ok;
   ok = xbase::d4close(t) == 0 && ok;
   if (!ok) *error = "cannot fill " + path + ".dbf: " + engine->error_detail;
   xbase::code4errorCode(engine, 0);
@@ -94,9 +128,10 @@ bool WriteCloneFolders(xbase::Engine* engine, const SchemaHistory& history,
 }
 
 bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
-                     const std::string& data, int start, int records, std::string* error,
+                     const std::string& data, int start, long records, std::string* error,
                      bool exact) {
   for (const std::string& table : history.Tables()) {
+    if (!history.Exists(table, start)) continue;
     TableShape shape = history.Before(table, start);
     for (const engine::CatalogueRow& row : engine::Catalogue()) {
       const bool single = row.kind == engine::Template::kSingleTable ||
@@ -107,6 +142,46 @@ bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
       }
     }
     if (!WriteTable(engine, shape, data + table, records, error)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ClaimTables(const SchemaHistory& history, const std::string& family) {
+  std::vector<std::string> out;
+  for (const std::string& table : history.Tables()) {
+    if (table.compare(0, family.size(), family) != 0) continue;
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      bool listed = false;
+      for (std::size_t i = 0; i < row.TableCount(); ++i) listed = listed || row.tables[i] == table;
+      if (!row.marker.empty() && listed) {
+        out.push_back(table);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool WriteArchiveFolders(xbase::Engine* engine, const SchemaHistory& history,
+                         const std::string& data, int start, int folders, long records,
+                         std::string* error) {
+  for (const ArchiveFamily& archive : kArchiveFamilies) {
+    const std::vector<std::string> tables = ClaimTables(history, std::string(archive.family));
+    for (int k = 1; k <= folders; ++k) {
+      // Named by year, as sites usually name them.
+      const std::string folder =
+          data + std::string(archive.root) + "\\" + std::to_string(2000 + k) + "\\";
+      if (!context::MakeDirectoryPath(engine->os(), folder)) {
+        *error = "cannot create " + folder;
+        return false;
+      }
+      for (const std::string& table : tables) {
+        if (!history.Exists(table, start)) continue;
+        if (!WriteTable(engine, history.Before(table, start), folder + table, records, error)) {
+          return false;
+        }
+      }
+    }
   }
   return true;
 }

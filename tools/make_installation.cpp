@@ -1,6 +1,7 @@
 // tabmend-sample: writes a sample installation of an older release, to try
 // `tabmend update` on. See --help.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/release_table.h"
@@ -16,15 +17,30 @@ constexpr const char* kHelp =
     "usage: tabmend-sample --out DIR (--release X.Y.Z.W | --before NNNN) [OPTIONS]\n"
     "\n"
     "Writes DIR/server (with update/clone/updtNNNN), DIR/install and DIR/data: the\n"
-    "data tables stand as they did in that release (or before update NNNN), with a\n"
-    "few records each and one deleted record. With --release, DIR/server also gets\n"
-    "a QUILLON.EXE whose file version is that release. A table that an update\n"
+    "data tables stand as they did in that release (or before update NNNN), with\n"
+    "made-up records and one deleted record each. With --release, DIR/server also\n"
+    "gets a QUILLON.EXE whose file version is that release. A table that an update\n"
     "with a conversion this build does not have yet would change is written as it\n"
     "stands after that update (such an update stops a run while a table needs it).\n"
+    "With --archives, DIR/data also gets claim archive folders: N sub-folders\n"
+    "(2001, 2002, ...) below archub92, holding the institutional claim tables\n"
+    "(bc...), and below arch1500, holding the professional ones (bs...), in the\n"
+    "same structure as the data tables.\n"
     "\n"
     "Options:\n"
-    "  --records N      records per table (default 3)\n"
-    "  --history FILE   the schema history (default: the one in the source tree)\n";
+    "  --records N          records per data table (default 3)\n"
+    "  --archives N         claim archive folders below each archive root (default 0)\n"
+    "  --archive-records N  records per archive table (default: as --records)\n"
+    "  --history FILE       the schema history (default: the one in the source tree)\n";
+
+// A count of 0 or more; false for anything else.
+bool Count(const std::string& text, long* out) {
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || n < 0) return false;
+  *out = n;
+  return true;
+}
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "tabmend-sample: %s\n(see tabmend-sample --help)\n", problem.c_str());
@@ -38,7 +54,7 @@ int main(int argc, char** argv) {
   std::string out, release_text, history_path = TABMEND_SCHEMA_HISTORY;
   engine::ReleaseNumber release;
   int before = 0;
-  int records = 3;
+  long records = 3, archives = 0, archive_records = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* v) {
@@ -58,8 +74,13 @@ int main(int argc, char** argv) {
       if (!value(&v)) return Usage("--before needs an update number");
       before = std::atoi(v.c_str());
     } else if (arg == "--records") {
-      if (!value(&v)) return Usage("--records needs a number");
-      records = std::atoi(v.c_str());
+      if (!value(&v) || !Count(v, &records)) return Usage("--records needs a count");
+    } else if (arg == "--archives") {
+      if (!value(&v) || !Count(v, &archives) || archives > 9999) {
+        return Usage("--archives needs a count up to 9999");
+      }
+    } else if (arg == "--archive-records") {
+      if (!value(&v) || !Count(v, &archive_records)) return Usage("--archive-records needs a count");
     } else if (arg == "--history") {
       if (!value(&history_path)) return Usage("--history needs a file");
     } else {
@@ -97,7 +118,10 @@ int main(int argc, char** argv) {
   xbase::Engine* engine = xbase::code4initP(os);
   bool ok = engine != nullptr &&
             tools::WriteCloneFolders(engine, history, root + "server\\", &error) &&
-            tools::WriteDataTables(engine, history, root + "data\\", before, records, &error);
+            tools::WriteDataTables(engine, history, root + "data\\", before, records, &error) &&
+            tools::WriteArchiveFolders(engine, history, root + "data\\", before,
+                                       static_cast<int>(archives),
+                                       archive_records < 0 ? records : archive_records, &error);
   if (engine != nullptr) xbase::code4initUndo(engine);
   if (!ok) {
     std::fprintf(stderr, "tabmend-sample: %s\n", error.c_str());

@@ -39,17 +39,21 @@ bool SchemaHistory::Parse(std::string_view text, std::string* error) {
       return false;
     };
     if (w[0] == "table") {
-      if (w.size() != 2) return fail("table takes one name");
+      int since = 0;
+      if (w.size() != 2 && (w.size() != 4 || w[2] != "since" || !Number(w[3], &since) || since <= 0)) {
+        return fail("table NAME [since NNNN]");
+      }
       table = w[1];
-      update = 0;
+      update = since;
       if (tables_.count(table)) return fail("table " + table + " twice");
       tables_[table];
+      since_[table] = since;
       order_.push_back(table);
       continue;
     }
     if (table.empty()) return fail("no table yet");
     Change c;
-    c.update = update;
+    c.update = update == since_[table] ? 0 : update;
     if (w[0] == "after") {
       int number = 0;
       if (w.size() != 2 || !Number(w[1], &number) || number <= update) {
@@ -93,6 +97,11 @@ bool SchemaHistory::Load(const std::string& native_path, std::string* error) {
 }
 
 std::vector<std::string> SchemaHistory::Tables() const { return order_; }
+
+bool SchemaHistory::Exists(const std::string& table, int before) const {
+  auto it = since_.find(table);
+  return it != since_.end() && it->second < before;
+}
 
 TableShape SchemaHistory::Before(const std::string& table, int before) const {
   TableShape shape;

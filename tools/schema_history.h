@@ -32,6 +32,11 @@ class SchemaHistory {
   // Table names in the order of the file.
   std::vector<std::string> Tables() const;
   bool Knows(const std::string& table) const { return tables_.count(table) != 0; }
+  // Whether an installation has the table once every update numbered below
+  // `before` has run: always, unless an update of that number or later
+  // brings it in.
+  bool Exists(const std::string& table, int before) const;
+  // Below: a table that does not exist yet has the structure it comes with.
   // The table after every change of an update numbered below `before`
   // (0 or less: as it stood before the earliest update).
   TableShape Before(const std::string& table, int before) const;
@@ -46,6 +51,7 @@ class SchemaHistory {
     xbase::TagDefinition tag;
   };
   std::map<std::string, std::vector<Change>> tables_;
+  std::map<std::string, int> since_;  // the update that brings the table in; 0: none
   std::vector<std::string> order_;
 };
 

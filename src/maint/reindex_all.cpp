@@ -5,6 +5,7 @@
 #include "context/directories.h"
 #include "context/engine_instance.h"
 #include "platform/ascii.h"
+#include "replace/archive_folders.h"
 #include "xbase/table/header_repair.h"
 
 namespace tabmend::maint {
@@ -70,18 +71,11 @@ bool EndsWithDbf(const std::string& name) {
 // Every table file of every claim archive folder, in the order the file
 // system lists them.
 std::vector<std::string> ArchiveTables(context::Call& call) {
-  std::vector<std::string> folders;
+  const std::string& data = call.state.dirs.DataDir;
   std::vector<platform::DirEntry> entries;
-  for (const char* parent : kArchiveParents) {
-    const std::string root = call.state.dirs.DataDir + parent + "\\";
-    if (!call.os.ListDirectory(root, &entries)) continue;
-    for (const platform::DirEntry& e : entries) {
-      if (e.directory && e.name != "." && e.name != "..") folders.push_back(root + e.name);
-    }
-  }
   std::vector<std::string> files;
-  for (const std::string& folder : folders) {
-    const std::string prefix = AddTrailingBackslash(folder);
+  for (const std::string& folder : replace::ListArchiveFolders(call.os, data)) {
+    const std::string prefix = data + folder;
     if (!call.os.ListDirectory(prefix, &entries)) continue;
     for (const platform::DirEntry& e : entries) {
       if (EndsWithDbf(e.name)) files.push_back(prefix + e.name);

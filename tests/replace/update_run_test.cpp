@@ -184,6 +184,8 @@ TEST_F(UpdateRun, AppliesEveryUpdateFromTheRelease) {
     ASSERT_EQ(Update(block), 0) << r.release << ": " << block.Error();
 
     for (const std::string& table : history.Tables()) {
+      // Tables an update brings in are not there before it.
+      if (!history.Exists(table, r.start)) continue;
       EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, r.start))
           << r.release << " " << table;
       // A replaced table has left its deleted record behind.
