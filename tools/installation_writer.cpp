@@ -32,14 +32,14 @@ constexpr ArchiveFamily kArchiveFamilies[] = {{replace::kArchiveRoots[0], "bc"},
                                              {replace::kArchiveRoots[1], "bs"}};
 
 // A claim table holds one record a claim; the tables hanging off it (lines,
-// payers, related records) hold two.
+// payers, related records) hold two. Other tables have one record per key.
 int RecordsPerClaim(const TableShape& shape) {
-  bool claim = false, line = false;
+  bool related = false;
   for (const xbase::FieldSpec& f : shape.fields) {
-    claim = claim || f.name == "CLAIM";
-    line = line || f.name == "LINE";
+    related = related || f.name == "LINE" ||
+              (f.name.size() > 6 && f.name.compare(f.name.size() - 6, 6, "_CLAIM") == 0);
   }
-  return claim && !line ? 1 : 2;
+  return related ? 2 : 1;
 }
 
 // Sets the engine up as the sole writer that buffers its writes, and puts

@@ -140,8 +140,11 @@ const TextRule kTextRules[] = {
     {false, "LA_PURSVNM", FullName},
     {false, "S_TYPE", [](const Spec&, const Place& p) { return Fixed({"1", "2", " 1", "01"}, p.record); }},
     {false, "S_OUTPUT", [](const Spec&, const Place& p) { return Fixed({"A", "P"}, p.record); }},
+    {false, "P_POAREQD", [](const Spec&, const Place& p) { return Fixed({"", "N", "Y"}, p.record); }},
     {false, "P_ID", [](const Spec&, const Place& p) { return "AB0" + Digits(p.record, 3); }},
     {false, "UPIN", Upin},
+    {false, "PT_MSA", [](const Spec&, const Place& p) { return Fixed({"5120", "", "0520", "1123"}, p.record); }},
+    {false, "PT_CBSA", [](const Spec&, const Place& p) { return Fixed({"", "33460", "", "12060"}, p.record); }},
     {false, "LASTNAME", LastName},
     {false, "FIRSTNAME", FirstName},
     {false, "TAXONOMY", [](const Spec&, const Place& p) { return Fixed({"207Q00000X", "261QR1300X"}, p.record); }},
@@ -151,8 +154,7 @@ const TextRule kTextRules[] = {
     {true, "PAYLOB", LineOfBusiness},
     {true, "ANSIVER", [](const Spec&, const Place& p) { return Fixed({"004010", "003051"}, p.record); }},
     {true, "ANSIVDN", [](const Spec&, const Place& p) { return Fixed({"004010", ""}, p.record); }},
-    {true, "ANSIV270", [](const Spec&, const Place& p) { return Fixed({"004010", "003070"}, p.record); }},
-    {true, "ANSIV276", [](const Spec&, const Place& p) { return Fixed({"004010", ""}, p.record); }},
+    {true, "ANSIV", [](const Spec&, const Place& p) { return Fixed({"004010", "003070", ""}, p.record); }},
     {true, "NPI", Npi},
     {true, "UPN", Upin},
     {true, "TAXID", TaxId},
@@ -172,29 +174,21 @@ const TextRule kTextRules[] = {
     {true, "NAME", OrganisationName},
     {true, "ATTEND", ProviderNumber},
     {true, "OPERPHYS", ProviderNumber},
-    {true, "OTHER1", ProviderNumber},
-    {true, "OTHER2", ProviderNumber},
+    {true, "OTHER", ProviderNumber},
     {true, "SUPR", ProviderNumber},
     {true, "ORDR", ProviderNumber},
     {true, "REFR", ProviderNumber},
     {true, "CPPROV", ProviderNumber},
     {true, "PURSVCID", ProviderNumber},
-    {true, "ANSIID1", ProviderNumber},
-    {true, "ANSIID2", ProviderNumber},
+    {true, "ANSIID", ProviderNumber},
     {true, "ID_ID", ProviderNumber},
     {true, "FACID", ProviderNumber},
     {true, "FAC_ID", [](const Spec&, const Place& p) { return "FAC" + Digits(p.record, 5); }},
     {true, "ID", [](const Spec& f, const Place& p) { return f.length >= 9 ? TaxId(f, p) : ProviderNumber(f, p); }},
     {true, "TP", Qualifier},
-    {true, "TP1", Qualifier},
-    {true, "TP2", Qualifier},
     {true, "IDTP", Qualifier},
     {true, "Q", Qualifier},
     {true, "DIAG", Diagnosis},
-    {true, "DIAG1", Diagnosis},
-    {true, "DIAG2", Diagnosis},
-    {true, "DIAG3", Diagnosis},
-    {true, "DIAG4", Diagnosis},
     {true, "PROCCD", Procedure},
     {true, "REVCD", [](const Spec&, const Place& p) { return Fixed({"0450", "0250", "0300", "0636"}, p.record); }},
     {true, "MOD1", [](const Spec&, const Place& p) { return Fixed({"", "25", "RT", "QW"}, p.record); }},
@@ -202,10 +196,7 @@ const TextRule kTextRules[] = {
     {true, "TOB", [](const Spec&, const Place& p) { return Fixed({"131", "111", "721"}, p.record); }},
     {true, "NDC", [](const Spec&, const Place& p) { return Digits(p.record * 48271 + 10000000000L, 11); }},
     {true, "PRIAUT", Reference},
-    {true, "PRIAUT2", Reference},
-    {true, "PRIAUT3", Reference},
-    {true, "REFNO1", Reference},
-    {true, "REFNO2", Reference},
+    {true, "REFNO", Reference},
     {true, "INSID", [](const Spec&, const Place& p) { return Digits(p.claim * 7, 9) + "A"; }},
     {true, "EMAIL", Email},
     {true, "EADDR", Email},
@@ -213,8 +204,11 @@ const TextRule kTextRules[] = {
     {true, "NRTVA", [](const Spec&, const Place& p) { return Fixed({"PATIENT WAS SEEN IN THE ER", "ACN0000123"}, p.record); }},
 };
 
+// Suffixes are matched against the name without its trailing digits, so
+// that C_ODIAG12 is a diagnosis and CP_PRIATP2 a qualifier.
 bool Matches(const TextRule& rule, std::string_view name) {
   if (!rule.suffix) return name == rule.name;
+  while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.remove_suffix(1);
   return name.size() >= rule.name.size() && name.substr(name.size() - rule.name.size()) == rule.name;
 }
 
@@ -246,7 +240,9 @@ std::string Number(const Spec& f, const Place& p) {
   if (EndsWith(f.name, "SEQC") || EndsWith(f.name, "LNSEQB")) return std::to_string(p.line);
   const int whole = f.length - (f.decimals > 0 ? f.decimals + 1 : 0);
   long limit = 1;
-  for (int i = 0; i < whole - 1 && limit < 100000000L; ++i) limit *= 10;
+  // Amounts stay below 10000, counts below the field's width.
+  const long most = f.decimals > 0 ? 10000L : 100000000L;
+  for (int i = 0; i < whole - 1 && limit < most; ++i) limit *= 10;
   // Every fifth value is 0: amounts and counts of 0 mean "none" to the
   // conversions.
   const long n = p.record % 5 == 4 ? 0 : (p.record * 7919 + 13) % limit;
@@ -304,7 +300,11 @@ long SampleClaimNumber(long claim) {
   return claim % 3 == 0 ? claim : 3000000000L + claim * 2;
 }
 
-std::string SampleValue(const xbase::FieldSpec& field, const SamplePlace& place) {
+std::string SampleValue(const xbase::FieldSpec& field, const SamplePlace& record_place) {
+  // Each field walks through its choices from its own starting point, so
+  // that the fields of one record do not all take the same choice.
+  SamplePlace place = record_place;
+  for (char c : field.name) place.record += static_cast<unsigned char>(c) * 7;
   switch (field.type) {
     case 'N':
     case 'F': return Number(field, place);
