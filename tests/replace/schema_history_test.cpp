@@ -9,28 +9,15 @@
 #include <map>
 #include <sstream>
 
-#include "context/engine_instance.h"
 #include "engine/catalogue.h"
 #include "replace/update_needed.h"
-#include "support/installation.h"
+#include "history_fixture.h"
 #include "tools/installation_writer.h"
 
 namespace tabmend {
 namespace {
 
-struct SchemaHistoryFixture : ::testing::Test {
-  testing::Installation in;
-  xbase::Engine* engine = nullptr;
-  tools::SchemaHistory history;
-
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
-    ASSERT_TRUE(context::OpenEngine(in.call));
-    engine = in.state.EngineHandle;
-  }
-  void TearDown() override { xbase::code4initUndo(engine); }
-
+struct SchemaHistoryFixture : testing::HistoryFixture {
   bool Write(const tools::TableShape& shape, const std::string& folder) {
     std::string error;
     const bool ok = tools::WriteTable(engine, shape, folder + shape.name, 0, &error);
