@@ -100,7 +100,7 @@ std::vector<std::string> SchemaHistory::Tables() const { return order_; }
 
 bool SchemaHistory::Exists(const std::string& table, int before) const {
   auto it = since_.find(table);
-  return it != since_.end() && it->second < before;
+  return it != since_.end() && (it->second == 0 || it->second < before);
 }
 
 TableShape SchemaHistory::Before(const std::string& table, int before) const {

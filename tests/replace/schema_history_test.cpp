@@ -101,6 +101,40 @@ TEST_F(SchemaHistoryFixture, CloneFoldersHoldWhatTheirUpdatesCopy) {
   }
 }
 
+// A table that an update brings in exists from that update on, with the
+// structure listed before its first change; malformed lines name their line.
+TEST(SchemaHistoryText, TablesBroughtInByAnUpdate) {
+  tools::SchemaHistory h;
+  std::string error;
+  ASSERT_TRUE(h.Parse("table old\n  field A C 1\n"
+                      "table rec since 0106\n  field ID N 10\n  tag T STR(ID,10)\n"
+                      "  after 0157\n    field PAY C 2\n",
+                      &error))
+      << error;
+  EXPECT_TRUE(h.Exists("old", 0));
+  EXPECT_FALSE(h.Exists("rec", 106));
+  EXPECT_TRUE(h.Exists("rec", 107));
+  EXPECT_FALSE(h.Exists("none", 1000));
+  EXPECT_EQ(h.After("rec", 106).fields.size(), 1u);
+  EXPECT_EQ(h.After("rec", 106).tags.size(), 1u);
+  EXPECT_EQ(h.After("rec", 157).fields.size(), 2u);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"table rec since\n", "line 1: table NAME [since NNNN]"},
+      {"table rec since x\n", "line 1: table NAME [since NNNN]"},
+      {"table rec after 0106\n", "line 1: table NAME [since NNNN]"},
+      {"table rec since 0106\n  after 0106\n", "line 2: after takes a rising update number"},
+  };
+  for (const auto& b : bad) {
+    tools::SchemaHistory other;
+    EXPECT_FALSE(other.Parse(b.text, &error)) << b.text;
+    EXPECT_EQ(error, b.error) << b.text;
+  }
+}
+
 // What a conversion relies on in one table: the table as it stands before
 // (old) or after (new) an update, with fields ("NAME" or "NAME:T" with the
 // type) and tags whose keys begin as given.
