@@ -75,7 +75,11 @@ bool WriteTable(xbase::Engine* engine, const TableShape& shape, const std::strin
     return false;
   }
   std::vector<xbase::Field*> fields;
-  for (const xbase::FieldSpec& spec : shape.fields) fields.push_back(xbase::d4field(t, spec.name));
+  std::vector<SampleColumn> columns;
+  for (const xbase::FieldSpec& spec : shape.fields) {
+    fields.push_back(xbase::d4field(t, spec.name));
+    columns.emplace_back(spec);
+  }
   const int per_claim = RecordsPerClaim(shape);
   const long total = records > 0 ? records + 1 : 0;
   bool ok = true;
@@ -83,11 +87,10 @@ bool WriteTable(xbase::Engine* engine, const TableShape& shape, const std::strin
     ok = xbase::d4appendBlank(t) == 0;
     const SamplePlace place = PlaceOf(i, per_claim);
     for (std::size_t j = 0; ok && j < fields.size(); ++j) {
-      const xbase::FieldSpec& spec = shape.fields[j];
-      const std::string value = SampleValue(spec, place);
+      const std::string value = columns[j].Value(place);
       if (value.empty()) continue;  // a blank record is blank already
-      ok = (spec.type == 'M' ? xbase::f4memoAssign(fields[j], value)
-                             : xbase::f4assign(fields[j], value)) == 0;
+      ok = (shape.fields[j].type == 'M' ? xbase::f4memoAssign(fields[j], value)
+                                        : xbase::f4assign(fields[j], value)) == 0;
     }
     // The last record is deleted: an update must leave it behind.
     if (i == total) ok = ok && xbase::d4delete(t) == 0;

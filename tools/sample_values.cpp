@@ -212,13 +212,17 @@ bool Matches(const TextRule& rule, std::string_view name) {
   return name.size() >= rule.name.size() && name.substr(name.size() - rule.name.size()) == rule.name;
 }
 
-std::string Text(const Spec& f, const Place& p) {
-  for (const TextRule& rule : kTextRules) {
-    if (Matches(rule, f.name)) return rule.make(f, p);
-  }
-  // Codes and flags of no particular meaning.
+// Codes and flags of no particular meaning.
+std::string PlainText(const Spec& f, const Place& p) {
   if (f.length <= 3) return Digits(p.record, f.length);
   return f.name + " " + std::to_string(p.record);
+}
+
+Generator TextGenerator(const Spec& f) {
+  for (const TextRule& rule : kTextRules) {
+    if (Matches(rule, f.name)) return rule.make;
+  }
+  return PlainText;
 }
 
 // --- Numbers, dates, memos --------------------------------------------------
@@ -286,6 +290,9 @@ std::string Memo(const Spec& f, const Place& p) {
   }
 }
 
+std::string Logical(const Spec&, const Place& p) { return p.record % 2 ? "T" : "F"; }
+std::string DateOf(const Spec&, const Place& p) { return Date(p); }
+
 }  // namespace
 
 SamplePlace PlaceOf(long record, int per_claim) {
@@ -300,23 +307,26 @@ long SampleClaimNumber(long claim) {
   return claim % 3 == 0 ? claim : 3000000000L + claim * 2;
 }
 
-std::string SampleValue(const xbase::FieldSpec& field, const SamplePlace& record_place) {
+SampleColumn::SampleColumn(const xbase::FieldSpec& field) : field_(field) {
   // Each field walks through its choices from its own starting point, so
   // that the fields of one record do not all take the same choice.
-  SamplePlace place = record_place;
-  for (char c : field.name) place.record += static_cast<unsigned char>(c) * 7;
+  for (char c : field.name) salt_ += static_cast<unsigned char>(c) * 7;
   switch (field.type) {
     case 'N':
-    case 'F': return Number(field, place);
-    case 'D': return Date(place);
-    case 'L': return place.record % 2 ? "T" : "F";
-    case 'M': return Memo(field, place);
-    default: {
-      std::string text = Text(field, place);
-      if (static_cast<int>(text.size()) > field.length) text.resize(field.length);
-      return text;
-    }
+    case 'F': make_ = Number; break;
+    case 'D': make_ = DateOf; break;
+    case 'L': make_ = Logical; break;
+    case 'M': make_ = Memo; break;
+    default: make_ = TextGenerator(field);
   }
+}
+
+std::string SampleColumn::Value(const SamplePlace& record_place) const {
+  SamplePlace place = record_place;
+  place.record += salt_;
+  std::string text = make_(field_, place);
+  if (field_.type == 'C' && static_cast<int>(text.size()) > field_.length) text.resize(field_.length);
+  return text;
 }
 
 }  // namespace tabmend::tools

@@ -29,8 +29,20 @@ SamplePlace PlaceOf(long record, int per_claim);
 // every third is short (so that keys show their blank padding).
 long SampleClaimNumber(long claim);
 
-// The value for the field, in the text form f4assign (or f4memoAssign)
-// takes, fitting the field's width.
-std::string SampleValue(const xbase::FieldSpec& field, const SamplePlace& place);
+// The values of one field, its kind of value chosen once from its name and
+// type.
+class SampleColumn {
+ public:
+  explicit SampleColumn(const xbase::FieldSpec& field);
+  // The value for the record, in the text form f4assign (or f4memoAssign)
+  // takes, fitting the field's width.
+  std::string Value(const SamplePlace& place) const;
+
+ private:
+  using Generator = std::string (*)(const xbase::FieldSpec&, const SamplePlace&);
+  xbase::FieldSpec field_;
+  Generator make_ = nullptr;
+  long salt_ = 0;
+};
 
 }  // namespace tabmend::tools
