@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace tabmend::tools {
@@ -12,9 +13,12 @@ using Place = SamplePlace;
 using Spec = xbase::FieldSpec;
 using Generator = std::string (*)(const Spec&, const Place&);
 
-template <std::size_t N>
-std::string Pick(const std::array<std::string_view, N>& choices, long n) {
-  return std::string(choices[static_cast<std::size_t>(n % static_cast<long>(N))]);
+// Choice n, counting round.
+std::string Pick(std::span<const std::string_view> choices, long n) {
+  return std::string(choices[static_cast<std::size_t>(n) % choices.size()]);
+}
+std::string Pick(std::initializer_list<std::string_view> choices, long n) {
+  return Pick(std::span<const std::string_view>(choices.begin(), choices.size()), n);
 }
 
 std::string Digits(long value, int width) {
@@ -34,18 +38,18 @@ constexpr std::array<std::string_view, 10> kFirstNames = {
 std::string LastName(const Spec&, const Place& p) { return Pick(kLastNames, p.record); }
 std::string FirstName(const Spec&, const Place& p) { return Pick(kFirstNames, p.record * 3); }
 std::string Initial(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 5>{"A", "", "J", "M", "R"}, p.record);
+  return Pick({"A", "", "J", "M", "R"}, p.record);
 }
 std::string Suffix(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 5>{"", "JR", "", "III", "MD"}, p.record);
+  return Pick({"", "JR", "", "III", "MD"}, p.record);
 }
 std::string FullName(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 5>{"DOE, JANE A", "LABCORP EAST", "ROE,RICHARD",
+  return Pick({"DOE, JANE A", "LABCORP EAST", "ROE,RICHARD",
                                                "", "KING, MARTIN LUTHER JR"},
               p.record);
 }
 std::string OrganisationName(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 4>{"GENERAL HOSPITAL", "MEDICARE PART B",
+  return Pick({"GENERAL HOSPITAL", "MEDICARE PART B",
                                                "BLUE CROSS OF THE VALLEY", "ST. MARY CLINIC"},
               p.record);
 }
@@ -74,25 +78,25 @@ std::string Upin(const Spec&, const Place& p) { return "AB" + Digits(p.record, 4
 // Qualifiers: one character ("S" social security, "E" employer and odd
 // ones) or two ("1C" Medicare, "1G" UPIN, ...); often none.
 std::string Qualifier(const Spec& f, const Place& p) {
-  if (f.length <= 1) return Pick(std::array<std::string_view, 5>{"S", "E", "", "s", "X"}, p.record);
-  return Pick(std::array<std::string_view, 6>{"1C", "", "1G", "24", "0B", "E"}, p.record);
+  if (f.length <= 1) return Pick({"S", "E", "", "s", "X"}, p.record);
+  return Pick({"1C", "", "1G", "24", "0B", "E"}, p.record);
 }
 
 std::string PayerSequence(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 4>{"01", "02", "03", "01"}, p.record + p.line);
+  return Pick({"01", "02", "03", "01"}, p.record + p.line);
 }
 std::string LineOfBusiness(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 5>{"MCB", "MCA", "COM", "mca", ""}, p.record);
+  return Pick({"MCB", "MCA", "COM", "mca", ""}, p.record);
 }
 std::string PatientId(const Spec&, const Place& p) { return "P" + Digits(p.claim, 7); }
 std::string PatientControlNumber(const Spec&, const Place& p) {
   return "PCN" + Digits(p.claim * 31, 9);
 }
 std::string Diagnosis(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 6>{"4019", "25000", "V5789", "", "E119", "J449"}, p.record);
+  return Pick({"4019", "25000", "V5789", "", "E119", "J449"}, p.record);
 }
 std::string Procedure(const Spec&, const Place& p) {
-  return Pick(std::array<std::string_view, 5>{"99213", "A0428", "J1100", "E0260", "71020"}, p.record);
+  return Pick({"99213", "A0428", "J1100", "E0260", "71020"}, p.record);
 }
 std::string Reference(const Spec&, const Place& p) {
   return p.record % 3 == 0 ? std::string() : "REF" + Digits(p.record * 977, 8);
@@ -107,54 +111,50 @@ struct TextRule {
   Generator make;
 };
 
-std::string Fixed(std::initializer_list<std::string_view> choices, long n) {
-  return std::string(choices.begin()[static_cast<std::size_t>(n) % choices.size()]);
-}
-
 // First match wins; whole names come before the suffixes they would match.
 const TextRule kTextRules[] = {
-    {false, "ID_TYPE", [](const Spec&, const Place& p) { return Fixed({"ATTC", "OPRC", "FACC", "MSCP", "REFC", "MSCL"}, p.record); }},
-    {false, "NM_TYPE", [](const Spec&, const Place& p) { return Fixed({"REFC", "PSSL", "ORDL", "REFL", "SUPL"}, p.record); }},
-    {false, "RE_TYPE", [](const Spec&, const Place& p) { return Fixed({"PWC", "NKL"}, p.record); }},
-    {false, "CO_TYPE", [](const Spec&, const Place& p) { return Fixed({"MP", "CP", "MS", "CS", "CL"}, p.record); }},
-    {false, "CD_TYPE", [](const Spec&, const Place& p) { return Fixed({"V", "V", "C", "O"}, p.record); }},
+    {false, "ID_TYPE", [](const Spec&, const Place& p) { return Pick({"ATTC", "OPRC", "FACC", "MSCP", "REFC", "MSCL"}, p.record); }},
+    {false, "NM_TYPE", [](const Spec&, const Place& p) { return Pick({"REFC", "PSSL", "ORDL", "REFL", "SUPL"}, p.record); }},
+    {false, "RE_TYPE", [](const Spec&, const Place& p) { return Pick({"PWC", "NKL"}, p.record); }},
+    {false, "CO_TYPE", [](const Spec&, const Place& p) { return Pick({"MP", "CP", "MS", "CS", "CL"}, p.record); }},
+    {false, "CD_TYPE", [](const Spec&, const Place& p) { return Pick({"V", "V", "C", "O"}, p.record); }},
     {false, "CD_SEQ", [](const Spec&, const Place& p) { return Digits(p.line, 2); }},
-    {false, "CD_CODE", [](const Spec&, const Place& p) { return Fixed({"80", "81", "01", "A1", "83"}, p.record); }},
-    {false, "ID_IDTP", [](const Spec&, const Place& p) { return Fixed({"24", "34", "1G", "LU", "1J", ""}, p.record); }},
-    {false, "NM_QUAL", [](const Spec&, const Place& p) { return Fixed({"DN", "QB", "DK", "DQ"}, p.record); }},
-    {false, "NM_ENTCD", [](const Spec&, const Place& p) { return Fixed({"1", "2"}, p.record); }},
-    {false, "RE_SEGID", [](const Spec&, const Place& p) { return Fixed({"PWK", "NTE", "K3"}, p.record); }},
-    {false, "RE_PWRTC", [](const Spec&, const Place& p) { return Fixed({"B2", "EB", "77"}, p.record); }},
-    {false, "RE_PWATC", [](const Spec&, const Place& p) { return Fixed({"BM", "FX", "AA"}, p.record); }},
-    {false, "RE_NTTYP", [](const Spec&, const Place& p) { return Fixed({"ADD", "K3"}, p.record); }},
-    {false, "CO_GRPCD", [](const Spec&, const Place& p) { return Fixed({"PR", "CO"}, p.record); }},
-    {false, "CO_RSNCD", [](const Spec&, const Place& p) { return Fixed({"1", "2", "45"}, p.record); }},
-    {false, "CO_AMTCD", [](const Spec&, const Place& p) { return Fixed({"B6", "D"}, p.record); }},
-    {false, "C_DOCIND", [](const Spec&, const Place& p) { return Fixed({"1", "2", "3", "L", "M", "", "x"}, p.record); }},
-    {false, "C_DOCTYPE", [](const Spec&, const Place& p) { return Fixed({"A", "B", "K", "T", "", "3", "b"}, p.record); }},
+    {false, "CD_CODE", [](const Spec&, const Place& p) { return Pick({"80", "81", "01", "A1", "83"}, p.record); }},
+    {false, "ID_IDTP", [](const Spec&, const Place& p) { return Pick({"24", "34", "1G", "LU", "1J", ""}, p.record); }},
+    {false, "NM_QUAL", [](const Spec&, const Place& p) { return Pick({"DN", "QB", "DK", "DQ"}, p.record); }},
+    {false, "NM_ENTCD", [](const Spec&, const Place& p) { return Pick({"1", "2"}, p.record); }},
+    {false, "RE_SEGID", [](const Spec&, const Place& p) { return Pick({"PWK", "NTE", "K3"}, p.record); }},
+    {false, "RE_PWRTC", [](const Spec&, const Place& p) { return Pick({"B2", "EB", "77"}, p.record); }},
+    {false, "RE_PWATC", [](const Spec&, const Place& p) { return Pick({"BM", "FX", "AA"}, p.record); }},
+    {false, "RE_NTTYP", [](const Spec&, const Place& p) { return Pick({"ADD", "K3"}, p.record); }},
+    {false, "CO_GRPCD", [](const Spec&, const Place& p) { return Pick({"PR", "CO"}, p.record); }},
+    {false, "CO_RSNCD", [](const Spec&, const Place& p) { return Pick({"1", "2", "45"}, p.record); }},
+    {false, "CO_AMTCD", [](const Spec&, const Place& p) { return Pick({"B6", "D"}, p.record); }},
+    {false, "C_DOCIND", [](const Spec&, const Place& p) { return Pick({"1", "2", "3", "L", "M", "", "x"}, p.record); }},
+    {false, "C_DOCTYPE", [](const Spec&, const Place& p) { return Pick({"A", "B", "K", "T", "", "3", "b"}, p.record); }},
     {false, "C_DOCACN", [](const Spec&, const Place& p) { return p.record % 2 ? "ACN" + Digits(p.record, 7) : std::string(); }},
     {false, "C_PAYER_S", PayerSequence},
-    {false, "CP_MSPTYP", [](const Spec&, const Place& p) { return Fixed({"12", "", "43", "47"}, p.record); }},
-    {false, "CP_INSTYP", [](const Spec&, const Place& p) { return Fixed({"", "12", "MB"}, p.record); }},
-    {false, "LA_NRTVTP", [](const Spec&, const Place& p) { return Fixed({"", "K3", "ADD"}, p.record); }},
+    {false, "CP_MSPTYP", [](const Spec&, const Place& p) { return Pick({"12", "", "43", "47"}, p.record); }},
+    {false, "CP_INSTYP", [](const Spec&, const Place& p) { return Pick({"", "12", "MB"}, p.record); }},
+    {false, "LA_NRTVTP", [](const Spec&, const Place& p) { return Pick({"", "K3", "ADD"}, p.record); }},
     {false, "LA_PURSVNM", FullName},
-    {false, "S_TYPE", [](const Spec&, const Place& p) { return Fixed({"1", "2", " 1", "01"}, p.record); }},
-    {false, "S_OUTPUT", [](const Spec&, const Place& p) { return Fixed({"A", "P"}, p.record); }},
-    {false, "P_POAREQD", [](const Spec&, const Place& p) { return Fixed({"", "N", "Y"}, p.record); }},
+    {false, "S_TYPE", [](const Spec&, const Place& p) { return Pick({"1", "2", " 1", "01"}, p.record); }},
+    {false, "S_OUTPUT", [](const Spec&, const Place& p) { return Pick({"A", "P"}, p.record); }},
+    {false, "P_POAREQD", [](const Spec&, const Place& p) { return Pick({"", "N", "Y"}, p.record); }},
     {false, "P_ID", [](const Spec&, const Place& p) { return "AB0" + Digits(p.record, 3); }},
     {false, "UPIN", Upin},
-    {false, "PT_MSA", [](const Spec&, const Place& p) { return Fixed({"5120", "", "0520", "1123"}, p.record); }},
-    {false, "PT_CBSA", [](const Spec&, const Place& p) { return Fixed({"", "33460", "", "12060"}, p.record); }},
+    {false, "PT_MSA", [](const Spec&, const Place& p) { return Pick({"5120", "", "0520", "1123"}, p.record); }},
+    {false, "PT_CBSA", [](const Spec&, const Place& p) { return Pick({"", "33460", "", "12060"}, p.record); }},
     {false, "LASTNAME", LastName},
     {false, "FIRSTNAME", FirstName},
-    {false, "TAXONOMY", [](const Spec&, const Place& p) { return Fixed({"207Q00000X", "261QR1300X"}, p.record); }},
+    {false, "TAXONOMY", [](const Spec&, const Place& p) { return Pick({"207Q00000X", "261QR1300X"}, p.record); }},
     {true, "PAYSEQ", PayerSequence},
     {true, "PAYID", [](const Spec& f, const Place& p) { return f.length <= 2 ? PayerSequence(f, p) : "PY" + Digits(p.record % 40, 4); }},
     {true, "_LOB", LineOfBusiness},
     {true, "PAYLOB", LineOfBusiness},
-    {true, "ANSIVER", [](const Spec&, const Place& p) { return Fixed({"004010", "003051"}, p.record); }},
-    {true, "ANSIVDN", [](const Spec&, const Place& p) { return Fixed({"004010", ""}, p.record); }},
-    {true, "ANSIV", [](const Spec&, const Place& p) { return Fixed({"004010", "003070", ""}, p.record); }},
+    {true, "ANSIVER", [](const Spec&, const Place& p) { return Pick({"004010", "003051"}, p.record); }},
+    {true, "ANSIVDN", [](const Spec&, const Place& p) { return Pick({"004010", ""}, p.record); }},
+    {true, "ANSIV", [](const Spec&, const Place& p) { return Pick({"004010", "003070", ""}, p.record); }},
     {true, "NPI", Npi},
     {true, "UPN", Upin},
     {true, "TAXID", TaxId},
@@ -190,18 +190,18 @@ const TextRule kTextRules[] = {
     {true, "Q", Qualifier},
     {true, "DIAG", Diagnosis},
     {true, "PROCCD", Procedure},
-    {true, "REVCD", [](const Spec&, const Place& p) { return Fixed({"0450", "0250", "0300", "0636"}, p.record); }},
-    {true, "MOD1", [](const Spec&, const Place& p) { return Fixed({"", "25", "RT", "QW"}, p.record); }},
-    {true, "POS", [](const Spec&, const Place& p) { return Fixed({"11", "21", "41"}, p.record); }},
-    {true, "TOB", [](const Spec&, const Place& p) { return Fixed({"131", "111", "721"}, p.record); }},
+    {true, "REVCD", [](const Spec&, const Place& p) { return Pick({"0450", "0250", "0300", "0636"}, p.record); }},
+    {true, "MOD1", [](const Spec&, const Place& p) { return Pick({"", "25", "RT", "QW"}, p.record); }},
+    {true, "POS", [](const Spec&, const Place& p) { return Pick({"11", "21", "41"}, p.record); }},
+    {true, "TOB", [](const Spec&, const Place& p) { return Pick({"131", "111", "721"}, p.record); }},
     {true, "NDC", [](const Spec&, const Place& p) { return Digits(p.record * 48271 + 10000000000L, 11); }},
     {true, "PRIAUT", Reference},
     {true, "REFNO", Reference},
     {true, "INSID", [](const Spec&, const Place& p) { return Digits(p.claim * 7, 9) + "A"; }},
     {true, "EMAIL", Email},
     {true, "EADDR", Email},
-    {true, "CNTRY", [](const Spec&, const Place& p) { return Fixed({"", "US", "CA"}, p.record); }},
-    {true, "NRTVA", [](const Spec&, const Place& p) { return Fixed({"PATIENT WAS SEEN IN THE ER", "ACN0000123"}, p.record); }},
+    {true, "CNTRY", [](const Spec&, const Place& p) { return Pick({"", "US", "CA"}, p.record); }},
+    {true, "NRTVA", [](const Spec&, const Place& p) { return Pick({"PATIENT WAS SEEN IN THE ER", "ACN0000123"}, p.record); }},
 };
 
 // Suffixes are matched against the name without its trailing digits, so
