@@ -6,6 +6,7 @@
 #include "context/directories.h"
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
+#include "platform/ascii.h"
 #include "replace/archive_folders.h"
 #include "tools/sample_values.h"
 #include "xbase/index_calls.h"
@@ -163,6 +164,18 @@ std::vector<std::string> ClaimTables(const SchemaHistory& history, const std::st
     }
   }
   return out;
+}
+
+bool WriteConfigFile(platform::Os& os, const SchemaHistory& history, const std::string& install,
+                     int start, std::string* error) {
+  std::string text = "[Database Tables]\r\n";
+  for (const std::string& table : history.Tables()) {
+    if (!history.Exists(table, start)) continue;
+    text += platform::AsciiUpper(table) + ".DBF=1\r\n";
+  }
+  if (os.WriteTextFile(install + "QUILLON.INI", text)) return true;
+  *error = "cannot write " + install + "QUILLON.INI";
+  return false;
 }
 
 bool WriteArchiveFolders(xbase::Engine* engine, const SchemaHistory& history,

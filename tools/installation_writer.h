@@ -43,6 +43,12 @@ bool WriteArchiveFolders(xbase::Engine* engine, const SchemaHistory& history,
                          const std::string& data, int start, int folders, long records,
                          std::string* error);
 
+// `install` + "QUILLON.INI" with every data table of an installation before
+// update `start` in its "Database Tables" section, as the application lists
+// them for the reindex entry.
+bool WriteConfigFile(platform::Os& os, const SchemaHistory& history, const std::string& install,
+                     int start, std::string* error);
+
 // One table of `shape` at `path` (without extension), with `records` sample
 // records and, when there are any, one deleted one after them. The index is
 // built once, after the records.

@@ -16,12 +16,13 @@ namespace {
 constexpr const char* kHelp =
     "usage: tabmend-sample --out DIR (--release X.Y.Z.W | --before NNNN) [OPTIONS]\n"
     "\n"
-    "Writes DIR/server (with update/clone/updtNNNN), DIR/install and DIR/data: the\n"
-    "data tables stand as they did in that release (or before update NNNN), with\n"
-    "made-up records and one deleted record each. With --release, DIR/server also\n"
-    "gets a QUILLON.EXE whose file version is that release. A table that an update\n"
-    "with a conversion this build does not have yet would change is written as it\n"
-    "stands after that update (such an update stops a run while a table needs it).\n"
+    "Writes DIR/server (with update/clone/updtNNNN), DIR/install (with QUILLON.INI,\n"
+    "the table list of the reindex entry) and DIR/data: the data tables stand as\n"
+    "they did in that release (or before update NNNN), with made-up records and\n"
+    "one deleted record each. With --release, DIR/server also gets a QUILLON.EXE\n"
+    "whose file version is that release. A table that an update with a conversion\n"
+    "this build does not have yet would change is written as it stands after that\n"
+    "update (such an update stops a run while a table needs it).\n"
     "With --archives, DIR/data also gets claim archive folders: N sub-folders\n"
     "(2001, 2002, ...) below archub92, holding the institutional claim tables\n"
     "(bc...), and below arch1500, holding the professional ones (bs...), in the\n"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
   bool ok = engine != nullptr &&
             tools::WriteCloneFolders(engine, history, root + "server\\", &error) &&
             tools::WriteDataTables(engine, history, root + "data\\", before, records, &error) &&
+            tools::WriteConfigFile(os, history, root + "install\\", before, &error) &&
             tools::WriteArchiveFolders(engine, history, root + "data\\", before,
                                        static_cast<int>(archives),
                                        archive_records < 0 ? records : archive_records, &error);
