@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "host/entry_rules.h"
 #include "replace/archive_folders.h"
 #include "history_fixture.h"
 #include "tables.h"
@@ -91,6 +92,28 @@ TEST_F(SampleInstallation, RelatedRecordsFoundByTheirClaimsKey) {
   xbase::i4close(index);
   xbase::d4close(lines);
   xbase::code4errorCode(engine, 0);
+}
+
+// A whole sample installation, archives included, goes through the reindex
+// entry, which finds the archive folders by the shared search; a missing
+// archive index is reported with the folder's name.
+TEST_F(SampleInstallation, ReindexEntryRunsOverItsArchives) {
+  const context::DirectorySet dirs = in.state.dirs;
+  std::string error;
+  ASSERT_TRUE(tools::WriteDataTables(engine, history, dirs.DataDir, 139, 5, &error)) << error;
+  ASSERT_TRUE(tools::WriteArchiveFolders(engine, history, dirs.DataDir, 139, 2, 5, &error)) << error;
+  ASSERT_TRUE(tools::WriteConfigFile(in.os, history, dirs.InstallDir, 139, &error)) << error;
+  xbase::code4initUndo(engine);
+  engine = in.state.EngineHandle = nullptr;
+
+  EXPECT_EQ(in.Run(host::ReindexAllDatabaseFilesRules()), 0) << in.state.ErrorText;
+  std::filesystem::remove(in.At("data/arch1500/2002/bsclaim.mdx"));
+  EXPECT_EQ(in.Run(host::ReindexAllDatabaseFilesRules()), -1);
+  EXPECT_EQ(in.state.ErrorText.rfind("Unable to locate claim archive index file: " + dirs.DataDir +
+                                         "arch1500\\2002\\bsclaim.MDX",
+                                     0),
+            0u)
+      << in.state.ErrorText;
 }
 
 }  // namespace
