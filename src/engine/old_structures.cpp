@@ -21,17 +21,18 @@ std::vector<std::string> ClaimFolders(context::Call& call, std::string_view mark
   return folders;
 }
 
-void Note(OldStructures* found, const std::string& folder, std::string_view base, int update) {
+OldTable& Note(OldStructures* found, const std::string& folder, std::string_view base, int update) {
   const std::string table = std::string(base) + ".dbf";
   for (OldTable& t : found->tables) {
     if (t.folder == folder && t.table == table) {
       if (std::find(t.updates.begin(), t.updates.end(), update) == t.updates.end()) {
         t.updates.push_back(update);
       }
-      return;
+      return t;
     }
   }
   found->tables.push_back({folder, table, {update}});
+  return found->tables.back();
 }
 
 // The folders whose table the update would still replace.
@@ -72,7 +73,7 @@ OldStructures FindOldStructures(context::Call& call, std::string_view version_te
       for (const std::string& f : ClaimFolders(call, row.marker)) {
         for (std::size_t i = 0; i < row.TableCount(); ++i) {
           if (!call.os.IsFile(f + std::string(row.tables[i]) + ".dbf")) {
-            Note(&found, f, row.tables[i], row.number);
+            Note(&found, f, row.tables[i], row.number).brought_in = true;
           }
         }
       }

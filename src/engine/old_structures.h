@@ -17,6 +17,7 @@ struct OldTable {
   std::string folder;        // full path, ending in "\"
   std::string table;         // file name, e.g. "bcclaim.dbf"
   std::vector<int> updates;  // the updates whose tests say so, ascending
+  bool brought_in = false;   // missing; a table introduction would copy it in
 };
 
 struct OldStructures {

@@ -41,10 +41,23 @@ void AddOldStructures(context::Call& call, std::string_view version_text, CheckR
     for (int number : t.updates) updates += (updates.empty() ? "" : ", ") + UpdateName(number);
     const maint::TableSource source = t.folder == check.dirs.DataDir ? maint::TableSource::kListed
                                                                       : maint::TableSource::kArchive;
+    const std::string which = "(update" + std::string(t.updates.size() > 1 ? "s " : " ") + updates + ")";
+    // A test counts a missing table as old; the update would then stop.
+    if (t.brought_in) {
+      check.problems.push_back(maint::MakeProblem(
+          maint::ProblemKind::kOldStructure, source, t.folder, t.table,
+          "the table is not there yet; release " + old.release + " brings it in " + which));
+      continue;
+    }
+    if (!call.os.IsFile(t.folder + t.table)) {
+      check.problems.push_back(maint::MakeProblem(
+          maint::ProblemKind::kMissingTable, source, t.folder, t.table,
+          "the table is not there, and the updates of release " + old.release + " need it " + which));
+      continue;
+    }
     check.problems.push_back(maint::MakeProblem(
         maint::ProblemKind::kOldStructure, source, t.folder, t.table,
-        "its structure is older than release " + old.release + " expects (update" +
-            (t.updates.size() > 1 ? "s " : " ") + updates + ")"));
+        "its structure is older than release " + old.release + " expects " + which));
   }
 }
 

@@ -155,7 +155,9 @@ bool InstallationCheck::TableSound(const CheckedTable& t) const {
 }
 
 bool CheckInstallation(context::Call& call, InstallationCheck* check) {
-  if (!context::ReadDirectories(call.os, check->dirs)) {
+  const bool read = context::ReadDirectories(call.os, call.state.dirs);
+  check->dirs = call.state.dirs;
+  if (!read) {
     Report(check, ProblemKind::kDirectories, "", "",
            "the registry does not record the installation's folders (InstallDirectory and "
            "DataDirectory, or a DataDirectory with a parent folder)");

@@ -71,7 +71,8 @@ const char* KindName(ProblemKind kind);
 Problem MakeProblem(ProblemKind kind, TableSource source, std::string folder, std::string table,
                     std::string detail);
 
-// Reads the directories from the registry, then checks the tables that
+// Reads the directories from the registry into the call's state (and
+// `check`), then checks the tables that
 // QUILLON.INI lists, the data directory's other tables and every table of
 // every claim archive folder. Opens the call's engine instance (the caller
 // closes it). Run it over a platform::ReadOnlyOs: it opens every file to be
