@@ -33,7 +33,9 @@ constexpr KindRow kKinds[] = {
       "", ""}},
     {ProblemKind::kConfiguration, "configuration",
      {"restore QUILLON.INI from a backup or reinstall the application", "", ""}},
-    {ProblemKind::kMissingTable, "missing-table", {kRestore, kRestore, kRestore}},
+    {ProblemKind::kMissingTable, "missing-table",
+     {kRestore, kRestore,
+      "restore it from a backup, or repair or remove the claim archive folder by hand"}},
     {ProblemKind::kMissingIndex, "missing-index",
      {"rebuild it in the application's File Maintenance module (reindex all database files) "
       "or restore it from a backup",
@@ -179,6 +181,15 @@ bool CheckInstallation(context::Call& call, InstallationCheck* check) {
   }
   for (const std::string& folder : context::ArchiveFolders(call.os, data)) {
     for (const std::string& table : TablesIn(call.os, folder)) {
+      // Reindex takes the name up to its first "." and stops when that
+      // table is not there.
+      const std::string base = table.substr(0, table.find('.'));
+      if (base.size() + 4 != table.size() && !call.os.IsFile(folder + base + ".DBF")) {
+        check->problems.push_back(MakeProblem(ProblemKind::kMissingTable, TableSource::kArchive,
+                                              folder, base + ".DBF",
+                                              "reindex looks " + table + " up as " + base +
+                                                  ".DBF, which is not there"));
+      }
       CheckTable(call, folder, table, TableSource::kArchive, true, check);
     }
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,22 +236,28 @@ TEST_F(InstallationCheckTest, MissingFilesAndConfiguration) {
   std::filesystem::remove(Data("archub92/2004/people.mdx"));
   inst.root.WriteFile("install/QUILLON.INI",
                       "[Database Tables]\r\nPEOPLE.DBF=\r\nplaces.dbf=\r\ngone.dbf=\r\n");
+  // Sound itself, but reindex would look it up as "old.DBF" and stop.
+  WriteFields(inst.test_os, inst.win(inst.data() + "/archub92/2004") + "old.2003.dbf", {"X"});
   host::CheckReport report = Check();
-  std::vector<std::pair<ProblemKind, std::string>> got;
-  for (const Problem& p : report.check.problems) got.emplace_back(p.kind, p.table);
-  EXPECT_EQ(got, (std::vector<std::pair<ProblemKind, std::string>>{
-                     {ProblemKind::kMissingIndex, "places.DBF"},
-                     {ProblemKind::kMissingTable, "gone.DBF"},
-                     {ProblemKind::kMissingIndex, "people.dbf"}}))
+  // The archive folder's tables come in the file system's order.
+  std::multiset<std::string> got;
+  for (const Problem& p : report.check.problems) {
+    const bool archive = p.folder.find("archub92") != std::string::npos;
+    got.insert(p.table + " " + KindName(p.kind) + (archive ? " by hand? " : " ") +
+               (p.action.find("by hand") != std::string::npos ? "yes" : "no"));
+  }
+  EXPECT_EQ(got, (std::multiset<std::string>{"places.DBF missing-index no",
+                                             "gone.DBF missing-table no",
+                                             "people.dbf missing-index by hand? yes",
+                                             "old.DBF missing-table by hand? yes"}))
       << Describe(report);
-  EXPECT_NE(report.check.problems[2].action.find("by hand"), std::string::npos);
 
   std::filesystem::remove(inst.install() + "/QUILLON.INI");
   report = Check();
   ASSERT_FALSE(report.check.problems.empty());
   EXPECT_EQ(report.check.problems[0].kind, ProblemKind::kConfiguration);
   // The data folder's tables are still looked at.
-  EXPECT_EQ(report.check.tables.size(), 4u);
+  EXPECT_EQ(report.check.tables.size(), 5u);
 }
 
 TEST_F(InstallationCheckTest, FoldersThatAreNotThere) {
