@@ -25,9 +25,9 @@ std::string Strings(const std::vector<std::string>& list) {
   return out + "]";
 }
 
-std::size_t UnsoundTables(const maint::InstallationCheck& check) {
+std::size_t SoundTables(const maint::InstallationCheck& check) {
   std::size_t n = 0;
-  for (const maint::CheckedTable& t : check.tables) n += check.TableSound(t) ? 0 : 1;
+  for (const maint::CheckedTable& t : check.tables) n += check.TableSound(t) ? 1 : 0;
   return n;
 }
 
@@ -52,9 +52,9 @@ void PrintCheckText(const host::CheckReport& report, std::FILE* out) {
     std::fprintf(out, "sound: %zu tables in %zu folders%s\n", check.tables.size(), folders.size(),
                  release.c_str());
   } else {
-    std::fprintf(out, "not sound: %zu problem%s, %zu of %zu tables affected%s\n",
+    std::fprintf(out, "not sound: %zu problem%s; %zu of %zu tables sound%s\n",
                  check.problems.size(), check.problems.size() == 1 ? "" : "s",
-                 UnsoundTables(check), check.tables.size(), release.c_str());
+                 SoundTables(check), check.tables.size(), release.c_str());
   }
 }
 
