@@ -98,11 +98,12 @@ grep -q 'its structure is older than release 1.83.0.200 expects (update.*) -- ru
 run "old release as JSON" 1 "$old" --json
 json 'd["installation"]["first_update"] == 139 and "old-structure" in {p["kind"] for p in d["problems"]}'
 
-# Texts that need escapes survive as one JSON string each.
-odd=$work/$'q"u\tote\xe9'
+# Texts that need escapes survive as one JSON string each: a quote, a tab,
+# a byte that is no UTF-8 (read as U+00E9) and one that is (U+00FC).
+odd=$work/$'q"u\tote\xe9\xc3\xbc'
 mkdir -p "$odd/data" "$odd/install" "$odd/server"
 run "folder names that need escapes" 1 "$odd" --json
-json 'd["installation"]["data"].endswith("q\"u\tote\u00e9\\data\\") and d["problems"][0]["kind"] == "configuration"'
+json 'd["installation"]["data"].endswith("q\"u\tote\u00e9\u00fc\\data\\") and d["problems"][0]["kind"] == "configuration"'
 
 for command in update reindex backup-revcodes restore-revcodes check; do
   "$tabmend" "$command" --help >"$work/out" 2>&1 || bad "$command --help: status $?"
