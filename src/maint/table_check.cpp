@@ -55,7 +55,7 @@ void CheckHeader(const TableScope& s) {
                                        " records, the file holds " + Number(plan.new_count) +
                                        (plan.append_end ? " and lacks its end-of-file byte" : ""));
   } else if (plan.write_count) {
-    s.checked->notes.push_back("ends without the end-of-file byte, which `tabmend reindex` adds");
+    s.checked->notes.push_back("ends without the end-of-file byte, which does no harm");
   } else if (plan.cut) {
     s.Report(ProblemKind::kHeader,
              Number(static_cast<std::uint64_t>(plan.size - plan.expected)) +
