@@ -159,6 +159,16 @@ TEST_F(InstallationCheckTest, SoundTablesOfEveryKindPass) {
   EXPECT_EQ(report.check.tables[3].source, TableSource::kArchive);
 }
 
+// Many programs write no end-of-file byte; reindex would add it, but the
+// table is sound as it is.
+TEST_F(InstallationCheckTest, AMissingEndByteIsANoteOnly) {
+  Edit(Data("places.dbf"), [](std::string& b) { b.pop_back(); });
+  const host::CheckReport report = Check();
+  EXPECT_TRUE(report.check.sound()) << Describe(report);
+  EXPECT_EQ(report.check.tables[1].table, "places.DBF");
+  EXPECT_EQ(report.check.tables[1].notes.size(), 1u);
+}
+
 struct DamageCase {
   const char* name;
   const char* table;  // below the data folder
