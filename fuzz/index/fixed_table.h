@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ inline std::unique_ptr<xbase::MdxIndex> OpenFixedIndex(const std::uint8_t* data,
                                                        const char* name, FixedRecords* records,
                                                        bool read_only) {
   platform::Os& os = platform::SystemOs();
-  const std::string path = "/tmp/tabmend-" + std::string(name) + "-" + std::to_string(getpid()) + ".mdx";
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tabmend-" + std::string(name) + "-" + std::to_string(getpid()) + ".mdx"))
+                               .string();
   {
     auto file = os.OpenFile(path, platform::OpenMode::kCreate, platform::Share::kAll, nullptr);
     if (file == nullptr || !file->WriteAt(0, data, size)) return nullptr;

@@ -65,7 +65,7 @@ void AddOldStructures(context::Call& call, std::string_view version_text, CheckR
 
 CheckReport CheckInstallation(platform::Os& os, std::string_view version_text) {
   CheckReport report;
-  platform::ReadOnlyOs read_only(os);
+  platform::ReadOnlyOs read_only(&os);
   context::ModuleState state;
   context::Call call{read_only, state};
   try {

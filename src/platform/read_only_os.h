@@ -4,45 +4,26 @@
 // so that no code path below it can break the promise.
 #pragma once
 
-#include "platform/os.h"
+#include "platform/os_wrapper.h"
 
 namespace tabmend::platform {
 
-class ReadOnlyOs final : public Os {
+class ReadOnlyOs final : public OsWrapper {
  public:
-  explicit ReadOnlyOs(Os& inner) : inner_(inner) {}
+  explicit ReadOnlyOs(Os* base) : OsWrapper(base) {}
 
   // Files open for reading only; a request to write or create fails, and
-  // the engine then opens the file to be read.
+  // the engine then opens the file to be read. The files answer writes,
+  // cuts and flushes as refused or done and take no locks, which the
+  // application would see.
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode, Share share,
-                                 std::string* error) override;
-  bool GetAttributes(const std::string& path, FileAttributes* out) override {
-    return inner_.GetAttributes(path, out);
-  }
-  bool Copy(const std::string& from, const std::string& to) override;
-  bool Rename(const std::string& from, const std::string& to) override;
-  bool RemoveFile(const std::string& path) override;
-  bool CreateDir(const std::string& path) override;
-  bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) override {
-    return inner_.ListDirectory(path, out);
-  }
-  bool GetFileVersion(const std::string& path, FileVersion* out) override {
-    return inner_.GetFileVersion(path, out);
-  }
-  std::string ShortPath(const std::string& path) override { return inner_.ShortPath(path); }
-  bool IniSectionKeys(const std::string& path, const std::string& section,
-                      std::vector<std::string>* keys) override {
-    return inner_.IniSectionKeys(path, section, keys);
-  }
+                                 std::string* why) override;
+  bool Copy(const std::string& from, const std::string& to, std::string* why = nullptr) override;
+  bool Rename(const std::string& from, const std::string& to, std::string* why = nullptr) override;
+  bool RemoveFile(const std::string& path, std::string* why = nullptr) override;
+  bool CreateDir(const std::string& path, std::string* why = nullptr) override;
   bool RegistryCreateKey(const std::string& key) override;
-  RegRead RegistryReadText(const std::string& key, const std::string& value_name,
-                           std::string* text) override {
-    return inner_.RegistryReadText(key, value_name, text);
-  }
   bool WriteTextFile(const std::string& path, const std::string& text) override;
-
- private:
-  Os& inner_;
 };
 
 }  // namespace tabmend::platform

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "installation.h"
 #include "support/file_snapshot.h"
+#include "support/installation.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
@@ -111,22 +111,26 @@ void Put32(std::string& bytes, std::size_t at, std::uint32_t v) {
 class InstallationCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The working folders the entries make: the check must not make them.
+    std::filesystem::remove_all(inst.install() + "/update");
+    std::filesystem::remove_all(inst.install() + "/private");
     inst.root.WriteFile("install/QUILLON.INI",
                         "[Database Tables]\r\nPEOPLE.DBF=\r\nplaces.dbf=\r\n");
-    WritePeople(inst.test_os, inst.win(inst.data()) + "people.dbf");
-    WriteFields(inst.test_os, inst.win(inst.data()) + "places.dbf", {"PLACE"});
-    WritePeople(inst.test_os, inst.win(inst.data()) + "extra.dbf");
+    WritePeople(inst.os, inst.win(inst.data()) + "people.dbf");
+    WriteFields(inst.os, inst.win(inst.data()) + "places.dbf", {"PLACE"});
+    WritePeople(inst.os, inst.win(inst.data()) + "extra.dbf");
     inst.root.MakeDir("server/data/archub92/2004");
-    WritePeople(inst.test_os, inst.win(inst.data() + "/archub92/2004") + "people.dbf");
+    WritePeople(inst.os, inst.win(inst.data() + "/archub92/2004") + "people.dbf");
   }
 
   std::string Data(const std::string& name) const { return inst.data() + "/" + name; }
 
   host::CheckReport Check(const std::string& version = "3.2.0.0") {
     const testing::FileSnapshot before = testing::SnapshotFiles(inst.root.path());
-    host::CheckReport report = host::CheckInstallation(inst.os, version);
+    host::CheckReport report = host::CheckInstallation(inst.recording, version);
     EXPECT_EQ(testing::SnapshotFiles(inst.root.path()), before) << "the check changed a file";
     EXPECT_FALSE(std::filesystem::exists(inst.install() + "/update")) << "the check made a folder";
+    EXPECT_FALSE(std::filesystem::exists(inst.install() + "/private")) << "the check made a folder";
     return report;
   }
 
@@ -138,7 +142,7 @@ class InstallationCheckTest : public ::testing::Test {
     return text;
   }
 
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
 };
 
 TEST_F(InstallationCheckTest, SoundTablesOfEveryKindPass) {
@@ -217,13 +221,13 @@ TEST_F(InstallationCheckTest, EveryKindOfDamageIsFoundAndNamed) {
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Installation fresh;
+    Installation fresh{testing::kDataBelowServer};
     std::filesystem::copy(inst.root.path(), fresh.root.path(),
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
     Edit(fresh.data() + "/" + c.table, c.damage);
     const testing::FileSnapshot before = testing::SnapshotFiles(fresh.root.path());
-    const host::CheckReport report = host::CheckInstallation(fresh.os, "3.2.0.0");
+    const host::CheckReport report = host::CheckInstallation(fresh.recording, "3.2.0.0");
     EXPECT_EQ(testing::SnapshotFiles(fresh.root.path()), before);
     EXPECT_FALSE(report.check.sound());
     bool found = false;
@@ -247,7 +251,7 @@ TEST_F(InstallationCheckTest, MissingFilesAndConfiguration) {
   inst.root.WriteFile("install/QUILLON.INI",
                       "[Database Tables]\r\nPEOPLE.DBF=\r\nplaces.dbf=\r\ngone.dbf=\r\n");
   // Sound itself, but reindex would look it up as "old.DBF" and stop.
-  WriteFields(inst.test_os, inst.win(inst.data() + "/archub92/2004") + "old.2003.dbf", {"X"});
+  WriteFields(inst.os, inst.win(inst.data() + "/archub92/2004") + "old.2003.dbf", {"X"});
   host::CheckReport report = Check();
   // The archive folder's tables come in the file system's order.
   std::multiset<std::string> got;
@@ -271,7 +275,7 @@ TEST_F(InstallationCheckTest, MissingFilesAndConfiguration) {
 }
 
 TEST_F(InstallationCheckTest, FoldersThatAreNotThere) {
-  inst.test_os.SetDirectories(inst.win(inst.server()), inst.win(inst.root.at("nowhere")),
+  inst.os.SetDirectories(inst.win(inst.server()), inst.win(inst.root.at("nowhere")),
                               inst.win(inst.data()));
   host::CheckReport report = Check();
   ASSERT_EQ(report.check.problems.size(), 1u) << Describe(report);
@@ -279,7 +283,7 @@ TEST_F(InstallationCheckTest, FoldersThatAreNotThere) {
   EXPECT_TRUE(report.check.tables.empty());
   EXPECT_FALSE(std::filesystem::exists(inst.root.at("nowhere")));
 
-  inst.test_os.SetRegistry("REGEDIT4\r\n");
+  inst.os.SetRegistry("REGEDIT4\r\n");
   report = Check();
   ASSERT_EQ(report.check.problems.size(), 1u);
   EXPECT_EQ(report.check.problems[0].kind, ProblemKind::kDirectories);
@@ -289,9 +293,9 @@ TEST_F(InstallationCheckTest, FoldersThatAreNotThere) {
 // claim folder that lacks C_ACCDATE, 0202 isec without SEC_EMAIL, 0203 bcpoc
 // without T_PDIAGVS.
 TEST_F(InstallationCheckTest, TablesOlderThanTheInstalledRelease) {
-  WriteFields(inst.test_os, inst.win(inst.data()) + "bsclaim.dbf", {"C_CLAIM", "C_ACCDATE"});
-  WriteFields(inst.test_os, inst.win(inst.data() + "/archub92/2004") + "bsclaim.dbf", {"C_CLAIM"});
-  WriteFields(inst.test_os, inst.win(inst.data()) + "isec.dbf", {"SEC_ID"});
+  WriteFields(inst.os, inst.win(inst.data()) + "bsclaim.dbf", {"C_CLAIM", "C_ACCDATE"});
+  WriteFields(inst.os, inst.win(inst.data() + "/archub92/2004") + "bsclaim.dbf", {"C_CLAIM"});
+  WriteFields(inst.os, inst.win(inst.data()) + "isec.dbf", {"SEC_ID"});
   const host::CheckReport report = Check("2.46.0.100");
   EXPECT_EQ(report.first_update, 201);
   std::vector<std::string> got;
@@ -319,9 +323,8 @@ TEST_F(InstallationCheckTest, TablesOlderThanTheInstalledRelease) {
 // Tables that other programs wrote pass; a missing end-of-file byte is a
 // note, not a problem.
 TEST_F(InstallationCheckTest, OtherProgramsTablesPass) {
-  std::string shared = TABMEND_SOURCE_DIR "/tests/fixtures/interop/";
-  if (!std::filesystem::exists(shared)) shared = TABMEND_SHARED_DIR "/interop/";
-  Installation other;
+  const std::string shared = TABMEND_SOURCE_DIR "/tests/fixtures/interop/";
+  Installation other{testing::kDataBelowServer};
   other.root.WriteFile("install/QUILLON.INI", "[Database Tables]\r\nTEST.DBF=\r\n");
   for (const char* name : {"dbase-samples/dBaseIII.dbf", "dbase-samples/dBaseIII.dbt",
                            "dbase-samples/dBaseIII_nomemo.dbf", "dbase-samples/dBaseIV.dbf",
@@ -332,7 +335,7 @@ TEST_F(InstallationCheckTest, OtherProgramsTablesPass) {
     ASSERT_TRUE(std::filesystem::exists(from)) << from;
     std::filesystem::copy_file(from, other.data() + "/" + std::filesystem::path(name).filename().string());
   }
-  const host::CheckReport report = host::CheckInstallation(other.os, "3.2.0.0");
+  const host::CheckReport report = host::CheckInstallation(other.recording, "3.2.0.0");
   EXPECT_TRUE(report.check.sound()) << Describe(report);
   EXPECT_EQ(report.check.tables.size(), 5u);
   for (const CheckedTable& t : report.check.tables) {

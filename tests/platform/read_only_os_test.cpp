@@ -17,7 +17,7 @@ TEST(ReadOnlyOs, RefusesEveryChangeAndStillReads) {
   TempDir tmp;
   tmp.WriteFile("a.dbf", "abcdef");
   testing::TestOs inner;
-  ReadOnlyOs os(inner);
+  ReadOnlyOs os(&inner);
   const std::string a = tmp.win() + "a.dbf";
   const testing::FileSnapshot before = testing::SnapshotFiles(tmp.path());
 

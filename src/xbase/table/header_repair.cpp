@@ -3,25 +3,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/bytes.h"
+
 namespace tabmend::xbase {
 
 namespace {
 
 constexpr std::size_t kHeaderBytes = 12;
 constexpr std::int64_t kSigned32Max = 0x7FFFFFFF;
-
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint32_t Get16(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-
-void Put32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // One byte at `offset`; false when it cannot be read.
 bool ReadByte(platform::File& file, std::int64_t offset, unsigned char* byte) {
@@ -52,9 +41,9 @@ HeaderRepairPlan PlanHeaderRepair(platform::File& file, bool mend_count, bool cu
   if (!file.ReadAt(0, plan.header.data(), kHeaderBytes, &got)) return Early(plan, false);
   if (got < kHeaderBytes) return Early(plan, true);
 
-  const std::uint32_t records = Get32(plan.header.data() + 4);
-  const std::int64_t header_length = Get16(plan.header.data() + 8);
-  const std::int64_t record_length = Get16(plan.header.data() + 10);
+  const std::uint32_t records = platform::Get32(plan.header.data() + 4);
+  const std::int64_t header_length = platform::Get16(plan.header.data() + 8);
+  const std::int64_t record_length = platform::Get16(plan.header.data() + 10);
   plan.header_records = records;
   plan.header_length = header_length;
   plan.record_length = record_length;
@@ -136,7 +125,7 @@ bool RepairTableHeader(platform::Os& os, const std::string& path, bool mend_coun
   }
   if (plan.count_invalid) return false;
   if (plan.write_count) {
-    Put32(plan.header.data() + 4, plan.new_count);
+    platform::Put32(plan.header.data() + 4, plan.new_count);
     if (!file->WriteAt(0, plan.header.data(), kHeaderBytes)) return false;
   }
   const auto expected = static_cast<std::uint64_t>(plan.expected);
