@@ -49,7 +49,8 @@ void PrintCheckText(const host::CheckReport& report, std::FILE* out) {
   }
   const std::string release = report.release.empty() ? "" : ", release " + report.release;
   if (check.sound()) {
-    std::fprintf(out, "sound: %zu tables in %zu folders%s\n", check.tables.size(), folders.size(),
+    std::fprintf(out, "sound: %zu table%s in %zu folder%s%s\n", check.tables.size(),
+                 check.tables.size() == 1 ? "" : "s", folders.size(), folders.size() == 1 ? "" : "s",
                  release.c_str());
   } else {
     std::fprintf(out, "not sound: %zu problem%s; %zu of %zu tables sound%s\n",
