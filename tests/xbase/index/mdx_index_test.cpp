@@ -259,6 +259,33 @@ TEST_F(IndexMaintenance, WalkContinuesWhileTheTreeChanges) {
   EXPECT_EQ(seen, want);
 }
 
+// Three keys over thousands of records: each key's entries run over many
+// leaves and branches, and changes put records back among them at every
+// place, also next to leaves that removals have emptied.
+TEST_F(IndexMaintenance, EqualKeysOverManyLeavesStayInRecordOrder) {
+  auto index = Create({{"CODE", "CODE", "", false, false}, {"CODEDESC", "CODE", "", false, true}});
+  ASSERT_NE(index, nullptr);
+  std::mt19937 rng(5);
+  auto make = [&](char code) { return table_.Make({"N", "1", "20200101", std::string(1, code)}); };
+  for (std::uint32_t r = 1; r <= 9000; ++r) {
+    table_.records.push_back(make(r <= 3000 ? 'A' : (r <= 6000 ? 'B' : 'C')));
+    ASSERT_TRUE(index->Appended(r, table_.records.back())) << index->error_text();
+  }
+  auto change = [&](std::uint32_t r, char code) {
+    std::string before = table_.records[r - 1];
+    table_.records[r - 1] = make(code);
+    ASSERT_TRUE(index->Changed(r, before, table_.records[r - 1])) << index->error_text();
+  };
+  // Empty whole leaves in the middle of B, then move records into B from
+  // both sides and back out again.
+  for (std::uint32_t r = 4000; r < 4600; ++r) change(r, 'C');
+  ExpectConsistent(index.get(), "after emptying leaves");
+  for (int i = 0; i < 3000; ++i) {
+    change(1 + rng() % 9000, "ABC"[rng() % 3]);
+  }
+  ExpectConsistent(index.get(), "after moving records among equal keys");
+}
+
 TEST_F(IndexMaintenance, CreateRejectsBadTags) {
   const struct {
     TagDefinition definition;
