@@ -467,8 +467,15 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
   // from child to child, so a binary search over the equal separators
   // finds it; a child emptied by removals breaks the rise, and the search
   // then goes child by child.
-  std::size_t equal_end = i;
-  while (equal_end < count && Compare(key_at(equal_end), key) == 0) ++equal_end;
+  std::size_t equal_end = i, past = count;
+  while (equal_end < past) {
+    const std::size_t mid = equal_end + (past - equal_end) / 2;
+    if (Compare(key_at(mid), key) > 0) {
+      past = mid;
+    } else {
+      equal_end = mid + 1;
+    }
+  }
   auto after_new = [&](std::size_t c, bool* empty, bool* after) {
     std::string last_key;
     std::uint32_t last_recno = 0;
