@@ -64,6 +64,10 @@ class MdxIndex final : public RecordHook {
   void SetCacheBlocks(std::size_t blocks) {
     if (cache_) cache_->set_capacity(blocks);
   }
+  // The budget the block cache grows into (shared with other open files).
+  void SetCacheBudget(CacheBudget* budget) {
+    if (cache_) cache_->set_budget(budget);
+  }
   // Key bytes a rebuild holds in memory before it sorts through a run file
   // beside the index (`path` + ".sort").
   void SetSortBudget(std::size_t bytes) { sort_budget_ = bytes; }
