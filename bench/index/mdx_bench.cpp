@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "claims_table.h"
 #include "platform/os.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
@@ -42,36 +43,13 @@ long PeakKb() {
   return 0;
 }
 
-const std::vector<FieldSpec> kFields = {{"CL_CLAIM", 'N', 10, 0}, {"CL_TYPE", 'C', 4, 0},
-                                        {"CL_SEQ", 'N', 2, 0},    {"CL_AMOUNT", 'N', 12, 2},
-                                        {"CL_NAME", 'C', 30, 0}};
-const std::vector<TagDefinition> kTags = {
-    {"CLAIM", "STR(CL_CLAIM,10)", "", false, false},
-    {"BY_TYPE", "STR(CL_CLAIM,10)+CL_TYPE+STR(CL_SEQ,2)", "", false, false},
-    {"AMOUNT", "CL_AMOUNT", "", false, false},
-};
-
 bool g_ascending = false;
 
-long ClaimOf(long i, long n) { return g_ascending ? (i + 1) / 2 : (i * 7919) % (n / 2 + 1); }
+long ClaimOf(long i, long n) { return bench::ClaimOf(i, n, g_ascending); }
 
 double Fill(Table* t, long n) {
-  static const char* kTypes[] = {"MSCP", "FACC", "REFC", "V"};
-  Field* claim = d4field(t, "CL_CLAIM");
-  Field* type = d4field(t, "CL_TYPE");
-  Field* seq = d4field(t, "CL_SEQ");
-  Field* amount = d4field(t, "CL_AMOUNT");
-  Field* name = d4field(t, "CL_NAME");
   double start = Now();
-  for (long i = 1; i <= n; ++i) {
-    if (d4appendBlank(t) != 0) return -1;
-    f4assignInt(claim, ClaimOf(i, n));
-    f4assign(type, kTypes[i % 4]);
-    f4assignInt(seq, i % 37);
-    f4assignDouble(amount, static_cast<double>((i * 104729) % 1000000) / 100.0);
-    f4assign(name, "name " + std::to_string(i));
-  }
-  if (d4writeLow(t, d4recNoLow(t), 0, 1) != 0 || d4unlock(t) != 0) return -1;
+  if (!bench::FillClaims(t, n, g_ascending)) return -1;
   return Now() - start;
 }
 
@@ -91,12 +69,12 @@ int main(int argc, char** argv) {
   int rc = 1;
   do {
     // Appending without and with the three tags.
-    Table* plain = d4create(engine, win + "plain.dbf", kFields);
+    Table* plain = d4create(engine, win + "plain.dbf", bench::kClaimFields);
     if (plain == nullptr) break;
     double t_plain = Fill(plain, n);
     d4close(plain);
-    Table* t = d4create(engine, win + "claims.dbf", kFields);
-    Index* index = t ? i4create(t, "", kTags) : nullptr;
+    Table* t = d4create(engine, win + "claims.dbf", bench::kClaimFields);
+    Index* index = t ? i4create(t, "", bench::kClaimTags) : nullptr;
     if (index == nullptr) break;
     double t_indexed = Fill(t, n);
     if (t_plain < 0 || t_indexed < 0) break;
@@ -112,8 +90,7 @@ int main(int argc, char** argv) {
       for (long i = 1; i <= n; ++i) {
         char line[64];
         std::snprintf(line, sizeof line, "%10ld\n%10ld%s%2ld\n%.2f\n", ClaimOf(i, n), ClaimOf(i, n),
-                      kPadded[i % 4], i % 37,
-                      static_cast<double>((i * 104729) % 1000000) / 100.0);
+                      kPadded[i % 4], bench::SeqOf(i), bench::AmountOf(i));
         keys << line;
       }
     }
