@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "claims_table.h"
+#include "peak_memory.h"
 #include "platform/os.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
@@ -34,14 +35,7 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
+using bench::PeakKb;
 
 bool g_ascending = false;
 

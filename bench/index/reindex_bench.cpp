@@ -11,6 +11,7 @@
 #include <string>
 
 #include "claims_table.h"
+#include "peak_memory.h"
 #include "platform/os.h"
 
 using namespace tabmend;
@@ -18,14 +19,7 @@ using namespace tabmend::xbase;
 
 namespace {
 
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
+using bench::PeakKb;
 
 }  // namespace
 
