@@ -9,32 +9,24 @@
 //   scattered  claims come in a scattered order rather than ascending
 // The related table starts with one record for every third claim, so that
 // about a third of the seeks find a match to step over.
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/os.h"
+#include "bench_setup.h"
+#include "related_table.h"
 #include "xbase/index/mdx_index.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
 using namespace tabmend;
 using namespace tabmend::xbase;
+using bench::Now;
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-const std::vector<FieldSpec> kFields = {{"CL_CLAIM", 'C', 10, 0}, {"CL_TYPE", 'C', 1, 0},
-                                        {"CL_SEQ", 'N', 3, 0},    {"CL_DATE", 'D', 8, 0},
-                                        {"CL_AMOUNT", 'N', 12, 2}, {"CL_TEXT", 'C', 40, 0}};
 const std::vector<TagDefinition> kTags = {
     {"CLTYPSEQ", "CL_CLAIM+CL_TYPE+STR(CL_SEQ,3)", "", false, false},
     {"CL_DATE", "CL_DATE", "", false, false},
@@ -42,47 +34,21 @@ const std::vector<TagDefinition> kTags = {
 
 bool g_scattered = false;
 
-std::string ClaimKey(long i, long n) {
-  long claim = g_scattered ? (i * 7919) % n : i;
-  char key[24];
-  std::snprintf(key, sizeof key, "%010ld", 1000000 + claim);
-  return key;
-}
+std::string ClaimKey(long i, long n) { return bench::ClaimKey(g_scattered ? (i * 7919) % n : i); }
 
 char TypeOf(long i) { return "ABC"[i % 3]; }
 
-struct Fields {
-  Field *claim, *type, *seq, *date, *amount, *text;
-  explicit Fields(Table* t)
-      : claim(d4field(t, "CL_CLAIM")), type(d4field(t, "CL_TYPE")), seq(d4field(t, "CL_SEQ")),
-        date(d4field(t, "CL_DATE")), amount(d4field(t, "CL_AMOUNT")), text(d4field(t, "CL_TEXT")) {}
-};
-
-bool AppendOne(Table* t, const Fields& f, const std::string& claim, char type, long seq, long i) {
-  if (d4appendBlank(t) != 0) return false;
-  f4assign(f.claim, claim);
-  f4assign(f.type, std::string(1, type));
-  f4assignInt(f.seq, seq);
-  char date[16];
-  std::snprintf(date, sizeof date, "2024%02ld%02ld", 1 + i % 12, 1 + i % 28);
-  f4assign(f.date, date);
-  f4assignDouble(f.amount, static_cast<double>(i % 100000) / 100.0);
-  f4assign(f.text, "converted charge");
-  return d4writeLow(t, d4recNoLow(t), 0, 1) == 0;
-}
-
 // The existing records: one for every third claim, sequence 1.
 bool Seed(Table* t, long n) {
-  Fields f(t);
   for (long i = 0; i < n; i += 3) {
-    if (!AppendOne(t, f, ClaimKey(i, n), TypeOf(i), 1, i)) return false;
+    if (!bench::AppendCharge(t, ClaimKey(i, n), TypeOf(i), 1, i)) return false;
   }
   return true;
 }
 
 // The conversion step for every claim; -1 on failure.
 double Convert(Table* t, long n, bool seek) {
-  Fields f(t);
+  Field* seq_field = d4field(t, "CL_SEQ");
   double start = Now();
   for (long i = 0; i < n; ++i) {
     const std::string claim = ClaimKey(i, n);
@@ -91,10 +57,10 @@ double Convert(Table* t, long n, bool seek) {
     if (seek) {
       const std::string prefix = claim + type;
       for (int rc = d4seek(t, prefix); rc == 0; rc = d4seekNext(t, prefix)) {
-        seq = std::max(seq, f4int(f.seq) + 1);
+        seq = std::max(seq, f4int(seq_field) + 1);
       }
     }
-    if (!AppendOne(t, f, claim, type, seq, i)) return -1;
+    if (!bench::AppendCharge(t, claim, type, seq, i)) return -1;
   }
   if (d4unlock(t) != 0) return -1;
   return Now() - start;
@@ -105,20 +71,16 @@ double Convert(Table* t, long n, bool seek) {
 int main(int argc, char** argv) {
   const long n = std::max(3L, argc > 1 ? std::atol(argv[1]) : 200000);
   g_scattered = argc > 2 && std::string(argv[2]) == "scattered";
-  auto dir = std::filesystem::temp_directory_path() / ("tabmend-conversion-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string base = dir.string() + "/";
-  Engine* engine = code4initP(platform::SystemOs());
-  code4autoOpen(engine, 0);
-  code4accessMode(engine, 1);
-  code4optimizeWrite(engine, -1);
+  bench::ScratchFolder folder("tabmend-conversion-bench");
+  const std::string base = folder.path();
+  Engine* engine = bench::SoleWriterEngine();
   int rc = 1;
   do {
-    Table* plain = d4create(engine, base + "plain.dbf", kFields);
+    Table* plain = d4create(engine, base + "plain.dbf", bench::kRelatedFields);
     if (plain == nullptr || !Seed(plain, n)) break;
     const double t_plain = Convert(plain, n, false);
     d4close(plain);
-    Table* t = d4create(engine, base + "related.dbf", kFields);
+    Table* t = d4create(engine, base + "related.dbf", bench::kRelatedFields);
     Index* index = t ? i4create(t, "", kTags) : nullptr;
     if (index == nullptr || !Seed(t, n)) break;
     d4tagSelectP(t, d4tag(t, "CLTYPSEQ"));
@@ -138,6 +100,5 @@ int main(int argc, char** argv) {
   } while (false);
   if (rc != 0) std::printf("failed: %s\n", error4text(engine, engine->error_code).c_str());
   code4initUndo(engine);
-  std::filesystem::remove_all(dir);
   return rc;
 }

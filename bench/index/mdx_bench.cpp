@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_setup.h"
 #include "claims_table.h"
 #include "peak_memory.h"
 #include "platform/os.h"
@@ -31,9 +32,7 @@ using namespace tabmend::xbase;
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::Now;
 
 using bench::PeakKb;
 
@@ -53,13 +52,10 @@ int main(int argc, char** argv) {
   long n = argc > 1 ? std::atol(argv[1]) : 1000000;
   if (n < 10) n = 10;
   g_ascending = argc > 2 && std::string(argv[2]) == "ascending";
-  auto dir = std::filesystem::temp_directory_path() / ("tabmend-mdx-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string win = dir.string() + "/";
-  Engine* engine = code4initP(platform::SystemOs());
-  code4autoOpen(engine, 0);
-  code4accessMode(engine, 1);
-  code4optimizeWrite(engine, -1);
+  bench::ScratchFolder folder("tabmend-mdx-bench");
+  const std::filesystem::path dir = folder.path();
+  const std::string win = folder.path();
+  Engine* engine = bench::SoleWriterEngine();
   int rc = 1;
   do {
     // Appending without and with the three tags.
@@ -149,6 +145,5 @@ int main(int argc, char** argv) {
   } while (false);
   if (rc != 0) std::printf("failed: %s\n", error4text(engine, engine->error_code).c_str());
   code4initUndo(engine);
-  std::filesystem::remove_all(dir);
   return rc;
 }
