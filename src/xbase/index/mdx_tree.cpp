@@ -242,9 +242,10 @@ bool MdxTree::Seek(Cursor* cursor, std::string_view key, std::string* error) {
     PrefetchBlock(*block);
     std::uint32_t count = 0;
     bool branch = false;
-    if (!Shape(page, &count, &branch, error)) return false;
-    block = cache_->Get(page, error);
-    if (block == nullptr) return false;
+    if (!NodeShape(*block, tag_->item_length, &count, &branch) || (!branch && count > tag_->max_keys)) {
+      *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
+      return false;
+    }
     // The first entry not before the key (binary search; keys are sorted).
     const std::size_t cut = std::min<std::size_t>(key.size(), tag_->key_length);
     std::uint32_t i = 0, hi = count;
