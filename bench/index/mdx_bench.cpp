@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(1);
     long seeks = std::min<long>(n, 200000);
     std::uint64_t reads0 = mdx->block_reads();
+    const long calls0 = bench::ReadCalls();
     double k0 = Now();
     long found = 0;
     for (long s = 0; s < seeks; ++s) {
@@ -112,8 +113,10 @@ int main(int argc, char** argv) {
       if (d4seek(t, key) == 0) ++found;
     }
     double t_seek = Now() - k0;
-    std::printf("random seeks           %ld in %.3f s  %.0f seeks/s  %.2f block reads each (found %ld)\n", seeks,
-                t_seek, seeks / t_seek, static_cast<double>(mdx->block_reads() - reads0) / seeks, found);
+    const long calls = bench::ReadCalls() - calls0;
+    std::printf("random seeks           %ld in %.3f s  %.0f seeks/s  %.2f block reads each, %.2f file reads each "
+                "(found %ld)\n", seeks, t_seek, seeks / t_seek,
+                static_cast<double>(mdx->block_reads() - reads0) / seeks, static_cast<double>(calls) / seeks, found);
 
     // Walking a tag against reading the .mdx from end to end.
     mdx->Flush();
