@@ -6,7 +6,8 @@ namespace tabmend::xbase {
 
 namespace {
 
-// Reads of a run file never go below this many bytes at a time.
+// A run is read back in pieces of at least kMinReadBytes (a shorter run at
+// once) and at most kMaxReadBytes; between them, the runs share half the budget.
 constexpr std::size_t kMinReadBytes = 4096;
 constexpr std::size_t kMaxReadBytes = 256u << 10;
 
