@@ -4,7 +4,7 @@
 // in the same run:
 //   reindex       against `sort` of the same keys written to a text file
 //   appends       with the three tags against the same table without them
-//   random seeks  block reads per seek, and seeks per second
+//   random seeks  block and file reads per seek (cold and warm), and seeks per second
 //   tag walk      against a sequential read of the .mdx
 // Claim numbers are scattered by default; "ascending" appends them in claim
 // order, as the conversions do when they walk the claims.
@@ -100,23 +100,27 @@ int main(int argc, char** argv) {
     MdxIndex* mdx = i4file(index);
     Tag* by_type = d4tag(t, "BY_TYPE");
     d4tagSelectP(t, by_type);
+    // Right after the rebuild, then again once the index blocks they need
+    // are in memory: what is left is the record's own read.
     std::mt19937 rng(1);
     long seeks = std::min<long>(n, 200000);
-    std::uint64_t reads0 = mdx->block_reads();
-    const long calls0 = bench::ReadCalls();
-    double k0 = Now();
-    long found = 0;
-    for (long s = 0; s < seeks; ++s) {
-      long i = 1 + static_cast<long>(rng() % static_cast<unsigned long>(n));
-      char key[16];
-      std::snprintf(key, sizeof key, "%10ld", ClaimOf(i, n));
-      if (d4seek(t, key) == 0) ++found;
+    for (const char* pass : {"random seeks", "random seeks, again"}) {
+      std::uint64_t reads0 = mdx->block_reads();
+      const long calls0 = bench::ReadCalls();
+      double k0 = Now();
+      long found = 0;
+      for (long s = 0; s < seeks; ++s) {
+        long i = 1 + static_cast<long>(rng() % static_cast<unsigned long>(n));
+        char key[16];
+        std::snprintf(key, sizeof key, "%10ld", ClaimOf(i, n));
+        if (d4seek(t, key) == 0) ++found;
+      }
+      double t_seek = Now() - k0;
+      const long calls = bench::ReadCalls() - calls0;
+      std::printf("%-22s %ld in %.3f s  %.0f seeks/s  %.2f block reads each, %.2f file reads each (found %ld)\n",
+                  pass, seeks, t_seek, seeks / t_seek, static_cast<double>(mdx->block_reads() - reads0) / seeks,
+                  static_cast<double>(calls) / seeks, found);
     }
-    double t_seek = Now() - k0;
-    const long calls = bench::ReadCalls() - calls0;
-    std::printf("random seeks           %ld in %.3f s  %.0f seeks/s  %.2f block reads each, %.2f file reads each "
-                "(found %ld)\n", seeks, t_seek, seeks / t_seek,
-                static_cast<double>(mdx->block_reads() - reads0) / seeks, static_cast<double>(calls) / seeks, found);
 
     // Walking a tag against reading the .mdx from end to end.
     mdx->Flush();
