@@ -1,7 +1,6 @@
 #include "maint/reindex_table.h"
 
-#include "xbase/index_calls.h"
-#include "xbase/table_calls.h"
+#include "xbase/opened_table.h"
 
 namespace tabmend::maint {
 
@@ -9,23 +8,19 @@ bool ReindexTable(context::Call& call, const std::string& folder, const std::str
                   std::string* detail) {
   xbase::Engine* engine = call.state.EngineHandle;
   bool done = false;
-  xbase::Index* index = nullptr;
-  xbase::Table* table = xbase::d4open(engine, folder + base + ".DBF");
-  if (table == nullptr) {
+  xbase::OpenedTable opened{engine};
+  if (!opened.Open(folder + base + ".DBF")) {
     *detail = "Unable to open database file.";
-  } else if ((index = xbase::i4open(table, folder + base + ".MDX")) == nullptr) {
+  } else if (!opened.OpenIndex(folder + base + ".MDX")) {
     *detail = "Unable to open index file.";
   } else {
-    const int answer = xbase::d4reindex(table);
+    const int answer = xbase::d4reindex(opened.table());
     if (answer != xbase::r4success) {
       *detail = xbase::error4text(engine, answer);
     } else {
       done = true;
     }
   }
-  if (index != nullptr) xbase::i4close(index);
-  if (table != nullptr) xbase::d4close(table);
-  xbase::code4errorCode(engine, 0);
   return done;
 }
 

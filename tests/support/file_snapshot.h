@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tabmend::testing {
 
@@ -11,5 +12,9 @@ using FileSnapshot = std::map<std::string, std::string>;
 
 // Empty when `native_root` does not exist.
 FileSnapshot SnapshotFiles(const std::string& native_root);
+
+// The files that differ, so that a failure stays readable: "+name" only in
+// `actual`, "-name" only in `expected`, "~name" with other bytes.
+std::vector<std::string> Differences(const FileSnapshot& actual, const FileSnapshot& expected);
 
 }  // namespace tabmend::testing

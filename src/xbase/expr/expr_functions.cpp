@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ascii.h"
 #include "xbase/values/julian_date.h"
 #include "xbase/values/str_format.h"
 
@@ -26,20 +27,6 @@ int ArgInt(const CallArgs& args, std::size_t i, int fallback) {
   double d = args[i].number.ToDouble();
   if (!(d > -1e6 && d < 1e6)) return fallback;
   return static_cast<int>(std::lround(d));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 std::string RTrim(std::string s) {
@@ -80,8 +67,8 @@ Value FnDtoc(const CallArgs& a, const EvalContext&) {
 Value FnCtod(const CallArgs& a, const EvalContext&) {
   return Value::Date(JulianFromDtoc(a[0].text));
 }
-Value FnUpper(const CallArgs& a, const EvalContext&) { return Value::Char(Upper(a[0].text)); }
-Value FnLower(const CallArgs& a, const EvalContext&) { return Value::Char(Lower(a[0].text)); }
+Value FnUpper(const CallArgs& a, const EvalContext&) { return Value::Char(platform::AsciiUpper(a[0].text)); }
+Value FnLower(const CallArgs& a, const EvalContext&) { return Value::Char(platform::AsciiLower(a[0].text)); }
 Value FnTrim(const CallArgs& a, const EvalContext&) { return Value::Char(RTrim(a[0].text)); }
 Value FnLTrim(const CallArgs& a, const EvalContext&) { return Value::Char(LTrim(a[0].text)); }
 Value FnAllTrim(const CallArgs& a, const EvalContext&) {
@@ -150,7 +137,7 @@ constexpr FunctionDef kFunctions[] = {
 }  // namespace
 
 const FunctionDef* FindFunction(std::string_view name) {
-  std::string upper = Upper(std::string(name));
+  std::string upper = platform::AsciiUpper(std::string(name));
   for (const FunctionDef& f : kFunctions) {
     if (f.name == upper) return &f;
   }

@@ -96,7 +96,7 @@ class MdxIndex final : public RecordHook {
   bool Load(std::string* error, int* code);
   bool WriteHeaders(std::string* error);
 
-  platform::Os* os_ = nullptr;
+  platform::Os* os_ = nullptr;  // the clock for the header dates, and the run file of a rebuild
   std::string path_;
   std::size_t sort_budget_ = kDefaultSortBudgetBytes;
   std::vector<FieldDesc> fields_;

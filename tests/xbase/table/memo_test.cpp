@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/bytes.h"
 #include "table_fixture.h"
 
 namespace tabmend::xbase {
@@ -86,7 +87,7 @@ TEST_F(MemoTest, ReplacingTextNeverTouchesAnotherRecordsMemo) {
   EXPECT_EQ(t->FieldBytes(*F(t, "NOTES")), std::string(10, ' '));
   EXPECT_EQ(d4close(t), 0);
   const std::string dbt = dir_.ReadFile("every.dbt");
-  const std::uint32_t next = static_cast<std::uint8_t>(dbt[0]) | (static_cast<std::uint8_t>(dbt[1]) << 8);
+  const std::uint32_t next = platform::Get16(dbt, 0);
   EXPECT_EQ(next * 512u, dbt.size());  // the header's next free block follows the appends
 }
 
@@ -171,7 +172,7 @@ TEST_F(MemoTest, AppendsAtTheFileEndWhateverTheHeaderSays) {
 }
 
 TEST_F(MemoTest, DbaseThreeMemosAreWrittenInTheirOwnLayout) {
-  const std::string src = std::string(TABMEND_SHARED_DIR) + "/interop/dbase-samples/";
+  const std::string src = std::string(TABMEND_SOURCE_DIR) + "/tests/fixtures/interop/dbase-samples/";
   dir_.WriteFile("d3.dbf", ReadWhole(src + "dBaseIII.dbf"));
   dir_.WriteFile("d3.dbt", ReadWhole(src + "dBaseIII.dbt"));
   Table* t = d4open(engine_, Path("d3.dbf"));
