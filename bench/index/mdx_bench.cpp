@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
     std::printf("read of the .mdx       %.3f s  (%llu bytes)\n", t_read, static_cast<unsigned long long>(size));
     std::printf("tag walk (index only)  %.3f s  %zu entries  ratio %.2f\n", t_walk, entries.size(), t_walk / t_read);
     std::printf("tag walk (d4top/skip)  %.3f s  %ld records  ratio %.2f\n", t_table_walk, walked, t_table_walk / t_read);
+    std::printf("caches, peak           %.1f MB of the instance's budget of %.0f MB\n",
+                engine->cache_budget.peak() / 1048576.0, engine->cache_budget.limit() / 1048576.0);
     i4close(index);
     d4close(t);
     rc = 0;
