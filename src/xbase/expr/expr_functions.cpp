@@ -5,7 +5,6 @@
 
 #include "platform/ascii.h"
 #include "xbase/values/julian_date.h"
-#include "xbase/values/str_format.h"
 
 namespace tabmend::xbase {
 
@@ -15,7 +14,7 @@ namespace {
 // is absent or computed from the record.
 int ConstInt(const ExprNode& call, std::size_t i, int fallback) {
   if (i >= call.args.size() || call.args[i]->kind != ExprNode::Kind::kLiteral) return fallback;
-  double d = call.args[i]->literal.number.ToDouble();
+  double d = DecimalToDouble(call.args[i]->literal.number);
   if (!(d > -1e6 && d < 1e6)) return fallback;
   return static_cast<int>(std::lround(d));
 }
@@ -24,7 +23,7 @@ int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 int ArgInt(const CallArgs& args, std::size_t i, int fallback) {
   if (i >= args.size()) return fallback;
-  double d = args[i].number.ToDouble();
+  double d = DecimalToDouble(args[i].number);
   if (!(d > -1e6 && d < 1e6)) return fallback;
   return static_cast<int>(std::lround(d));
 }
@@ -55,8 +54,8 @@ int StrWidth(const ExprNode& call) { return Clamp(ConstInt(call, 1, 10), 1, 255)
 int IifWidth(const ExprNode& call) { return std::max(call.args[1]->width, call.args[2]->width); }
 
 Value FnStr(const CallArgs& a, const EvalContext&) {
-  return Value::Char(FormatStr(a[0].number, Clamp(ArgInt(a, 1, 10), 1, 255),
-                               Clamp(ArgInt(a, 2, 0), 0, 255)));
+  return Value::Char(FormatFitting(a[0].number, Clamp(ArgInt(a, 1, 10), 1, 255),
+                                   Clamp(ArgInt(a, 2, 0), 0, 255)));
 }
 Value FnDtos(const CallArgs& a, const EvalContext&) {
   return Value::Char(TextFromJulian(a[0].day));
@@ -90,7 +89,9 @@ Value FnSubstr(const CallArgs& a, const EvalContext&) {
   return Value::Char(a[0].text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
 Value FnVal(const CallArgs& a, const EvalContext&) {
-  return Value::Number(ReadDecimalText(LTrim(a[0].text)));
+  DecimalNumber n;
+  ParseDecimal(a[0].text, &n);
+  return Value::Number(std::move(n));
 }
 Value FnIif(const CallArgs& a, const EvalContext&) { return a[0].logical ? a[1] : a[2]; }
 Value FnDeleted(const CallArgs&, const EvalContext& c) {
@@ -107,7 +108,9 @@ Value FnDatePart(const CallArgs& a, const EvalContext&) {
   if (text[0] == ' ') return Value::Number(0.0);
   static constexpr int kStart[3] = {0, 4, 6};
   static constexpr int kLen[3] = {4, 2, 2};
-  return Value::Number(ReadDecimalText(text.substr(kStart[kPart], kLen[kPart])));
+  DecimalNumber n;
+  ParseDecimal(std::string_view(text).substr(kStart[kPart], kLen[kPart]), &n);
+  return Value::Number(std::move(n));
 }
 
 constexpr FunctionDef kFunctions[] = {

@@ -323,7 +323,9 @@ class Parser {
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     }
     Node n = Make(ExprNode::Kind::kLiteral, ValueType::kNumber);
-    n->literal = Value::Number(ReadDecimalText(text_.substr(start, pos_ - start)));
+    DecimalNumber value;
+    ParseDecimal(text_.substr(start, pos_ - start), &value);
+    n->literal = Value::Number(std::move(value));
     return n;
   }
 

@@ -563,18 +563,15 @@ int Table::AssignBytes(const Field& f, std::string_view bytes) {
 
 namespace {
 
-// A memo field's block number; blanks, zero and non-digits mean no memo.
+// A memo field's block number, read as numbers are (NUL padding included);
+// blanks, zero, a negative number, one beyond 32 bits and non-digits mean
+// no memo.
 std::uint32_t MemoBlock(std::string_view bytes) {
+  const NumberScan number = ScanNumber(bytes);
+  if (number.kind != NumberParse::kNumber || number.negative || number.integer.size() > 10) return 0;
   std::uint64_t v = 0;
-  bool any = false;
-  for (char c : bytes) {
-    if (c == ' ' && !any) continue;
-    if (c < '0' || c > '9') break;
-    any = true;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-    if (v > 0xFFFFFFFFULL) return 0;
-  }
-  return static_cast<std::uint32_t>(v);
+  for (char c : number.integer) v = v * 10 + static_cast<unsigned>(c - '0');
+  return v > 0xFFFFFFFFULL ? 0 : static_cast<std::uint32_t>(v);
 }
 
 }  // namespace

@@ -196,5 +196,32 @@ TEST_F(MemoTest, DbaseThreeMemosAreWrittenInTheirOwnLayout) {
   EXPECT_EQ(d4close(t), 0);
 }
 
+// Block numbers as other programs write them: padded with NULs or zeros,
+// or with a sign. Read as numbers are; a negative one is no memo.
+TEST_F(MemoTest, BlockNumbersAreReadAsNumbers) {
+  Table* t = CreateEveryType();
+  ASSERT_EQ(d4appendBlank(t), 0);
+  Field* notes = F(t, "NOTES");
+  ASSERT_EQ(f4memoAssign(notes, "the memo"), 0);
+  std::string block(t->FieldBytes(*notes));
+  const std::size_t digits = block.find_first_not_of(' ');
+  ASSERT_NE(digits, std::string::npos);
+  const std::string number = block.substr(digits);
+  const struct {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {std::string(digits, '\0') + number, "the memo"},
+      {std::string(digits, '0') + number, "the memo"},
+      {"+" + number, "the memo"},
+      {"-" + number, ""},
+      {std::string(10, '\0'), ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(t->AssignBytes(*notes, c.bytes), 0);
+    EXPECT_EQ(f4memoStr(notes), c.text) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace tabmend::xbase
