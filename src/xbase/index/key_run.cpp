@@ -130,6 +130,12 @@ void KeyRun::Add(std::string_view key, std::uint32_t recno) {
   ++count_;
 }
 
+bool KeyRun::bytewise() const { return type_ == KeyType::kChar && !descending_ && stride_ >= 8; }
+
+bool KeyRun::Less(const char* a, const char* b) const {
+  return bytewise() ? BytesLess{stride_}(a, b) : CompareEntries(a, b) < 0;
+}
+
 int KeyRun::CompareEntries(const char* a, const char* b) const {
   int c = CompareKeys(type_, std::string_view(a, key_length_), std::string_view(b, key_length_));
   if (descending_) c = -c;
@@ -141,7 +147,7 @@ int KeyRun::CompareEntries(const char* a, const char* b) const {
 void KeyRun::Sort() {
   if (count_ < 2) return;
   std::vector<char> aux(data_.size());
-  char* sorted = type_ == KeyType::kChar && !descending_ && stride_ >= 8
+  char* sorted = bytewise()
                      ? MergeSort(data_.data(), aux.data(), count_, stride_, BytesLess{stride_})
                      : MergeSort(data_.data(), aux.data(), count_, stride_, EntryLess{this});
   // Copied back rather than swapped: the run keeps the memory it reserved.

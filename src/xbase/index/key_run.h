@@ -35,12 +35,16 @@ class KeyRun {
 
   // Tag order of two packed entries of this run's shape: <0, 0, >0.
   int CompareEntries(const char* a, const char* b) const;
+  // CompareEntries(a, b) < 0; ascending character entries compare as bytes.
+  bool Less(const char* a, const char* b) const;
   // The record number stored after a packed key (big-endian, so that the
   // bytes of an ascending character entry compare as a whole).
   static std::uint32_t RecnoOf(const char* p);
   static void PutRecno(char* p, std::uint32_t recno);
 
  private:
+  // Whether whole entries order as their bytes do.
+  bool bytewise() const;
   KeyType type_;
   bool descending_;
   std::size_t key_length_;

@@ -102,7 +102,7 @@ class KeySorter::MergeReader final : public KeySorter::Reader {
   struct Later {
     const KeyRun* shape;
     bool operator()(const Cursor* a, const Cursor* b) const {
-      return shape->CompareEntries(a->entry(shape->stride()), b->entry(shape->stride())) > 0;
+      return shape->Less(b->entry(shape->stride()), a->entry(shape->stride()));
     }
   };
 
