@@ -3,11 +3,11 @@
 #include <map>
 #include <utility>
 
+#include "context/archive_folders.h"
 #include "context/directories.h"
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "platform/ascii.h"
-#include "replace/archive_folders.h"
 #include "tools/sample_values.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
@@ -29,8 +29,8 @@ struct ArchiveFamily {
   std::string_view root;
   std::string_view family;
 };
-constexpr ArchiveFamily kArchiveFamilies[] = {{replace::kArchiveRoots[0], "bc"},
-                                             {replace::kArchiveRoots[1], "bs"}};
+constexpr ArchiveFamily kArchiveFamilies[] = {{context::kArchiveParents[0], "bc"},
+                                             {context::kArchiveParents[1], "bs"}};
 
 // A claim table holds one record a claim; the tables hanging off it (lines,
 // payers, related records) hold two. Other tables have one record per key.

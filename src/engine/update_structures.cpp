@@ -11,17 +11,19 @@
 
 namespace tabmend::engine {
 
+bool InstalledRelease(context::Call& call, std::string_view version_text, ReleaseNumber* out) {
+  const std::string_view version = Trim(version_text);
+  return !version.empty()
+             ? ParseReleaseText(version, out)
+             : ReadExeRelease(call.os, call.state.dirs.ServerDir + "QUILLON.EXE", out);
+}
+
 bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_text) {
   replace::PreparedTables prepared;
   std::string& error_text = call.state.ErrorText;
 
-  const std::string_view version = Trim(version_text);
   ReleaseNumber release;
-  const bool found = !version.empty()
-                         ? ParseReleaseText(version, &release)
-                         : ReadExeRelease(call.os, call.state.dirs.ServerDir + "QUILLON.EXE",
-                                          &release);
-  if (!found) {
+  if (!InstalledRelease(call, version_text, &release)) {
     error_text = kNoReleaseMessage;
     return false;
   }

@@ -6,12 +6,19 @@
 #include <string_view>
 
 #include "context/call.h"
+#include "engine/release_number.h"
 
 namespace tabmend::engine {
 
 inline constexpr const char* kNoReleaseMessage =
     "Unable to determine (or invalid) QUILLON.EXE version number.";
 inline constexpr const char* kNoEngineMessage = "Unable to create the table engine instance.";
+
+// The installed release: from `version_text` when it is not blank after
+// trimming (the executable is then not read, even when the text is no
+// release), otherwise from the file version of ServerDir + "QUILLON.EXE".
+// False when neither gives one.
+bool InstalledRelease(context::Call& call, std::string_view version_text, ReleaseNumber* out);
 
 // The release comes from `version_text` when it is not blank after
 // trimming (the executable is then not read, even when the text is no

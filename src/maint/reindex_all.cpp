@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "context/archive_folders.h"
 #include "context/directories.h"
 #include "context/engine_instance.h"
 #include "platform/ascii.h"
-#include "replace/archive_folders.h"
 #include "xbase/table/header_repair.h"
 
 namespace tabmend::maint {
@@ -71,14 +71,12 @@ bool EndsWithDbf(const std::string& name) {
 // Every table file of every claim archive folder, in the order the file
 // system lists them.
 std::vector<std::string> ArchiveTables(context::Call& call) {
-  const std::string& data = call.state.dirs.DataDir;
-  std::vector<platform::DirEntry> entries;
   std::vector<std::string> files;
-  for (const std::string& folder : replace::ListArchiveFolders(call.os, data)) {
-    const std::string prefix = data + folder;
-    if (!call.os.ListDirectory(prefix, &entries)) continue;
+  std::vector<platform::DirEntry> entries;
+  for (const std::string& folder : context::ArchiveFolders(call.os, call.state.dirs.DataDir)) {
+    if (!call.os.ListDirectory(folder, &entries)) continue;
     for (const platform::DirEntry& e : entries) {
-      if (EndsWithDbf(e.name)) files.push_back(prefix + e.name);
+      if (EndsWithDbf(e.name)) files.push_back(folder + e.name);
     }
   }
   return files;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "context/archive_folders.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 
@@ -17,6 +18,16 @@ std::vector<std::string> Names(const FolderList& list) {
   for (const FolderEntry& e : list) {
     EXPECT_FALSE(e.needs_update) << e.name;
     out.push_back(e.name);
+  }
+  return out;
+}
+
+// Every archive folder of the installation, relative to the data directory.
+std::vector<std::string> Relative(const std::vector<std::string>& folders, const std::string& data) {
+  std::vector<std::string> out;
+  for (const std::string& f : folders) {
+    EXPECT_EQ(f.rfind(data, 0), 0u) << f;
+    out.push_back(f.substr(data.size()));
   }
   return out;
 }
@@ -46,7 +57,7 @@ TEST_F(ArchiveFolders, NoArchiveRoots) {
   FindArchiveFolders(os, data, "bcclaim.dbf", &list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(Names(ClaimFolderList(os, data, "bcclaim.dbf")), std::vector<std::string>{""});
-  EXPECT_TRUE(ListArchiveFolders(os, data).empty());
+  EXPECT_TRUE(Relative(context::ArchiveFolders(os, data), data).empty());
 }
 
 // Only direct sub-folders that hold the marker table are archive folders of
@@ -71,7 +82,7 @@ TEST_F(ArchiveFolders, OnlyDirectSubFoldersWithTheMarker) {
                 "archub92\\Claims Archive 1999 with a rather long folder name beyond eight dot three\\",
                 "arch1500\\2005 Q1\\"}));
 
-  EXPECT_EQ(ByRoot(ListArchiveFolders(os, data)),
+  EXPECT_EQ(ByRoot(Relative(context::ArchiveFolders(os, data), data)),
             (std::vector<std::string>{
                 "archub92\\2004\\",
                 "archub92\\Claims Archive 1999 with a rather long folder name beyond eight dot three\\",

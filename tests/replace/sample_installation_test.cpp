@@ -6,7 +6,7 @@
 #include <set>
 
 #include "host/entry_rules.h"
-#include "replace/archive_folders.h"
+#include "context/archive_folders.h"
 #include "history_fixture.h"
 #include "tables.h"
 #include "tools/installation_writer.h"
@@ -33,10 +33,10 @@ TEST_F(SampleInstallation, ArchiveFoldersHoldTheirFamilysClaimTables) {
   ASSERT_TRUE(tools::WriteDataTables(engine, history, data, 110, 4, &error)) << error;
   ASSERT_TRUE(tools::WriteArchiveFolders(engine, history, data, 110, 2, 3, &error)) << error;
 
-  std::vector<std::string> folders = replace::ListArchiveFolders(in.os, data);
+  std::vector<std::string> folders = context::ArchiveFolders(in.os, data);
   std::sort(folders.begin(), folders.end());
-  EXPECT_EQ(folders, (std::vector<std::string>{"arch1500\\2001\\", "arch1500\\2002\\",
-                                               "archub92\\2001\\", "archub92\\2002\\"}));
+  EXPECT_EQ(folders, (std::vector<std::string>{data + "arch1500\\2001\\", data + "arch1500\\2002\\",
+                                               data + "archub92\\2001\\", data + "archub92\\2002\\"}));
   const struct {
     const char* folder;
     std::set<std::string> tables;
