@@ -13,7 +13,8 @@ inline constexpr const char* kNoReleaseMessage =
     "Unable to determine (or invalid) QUILLON.EXE version number.";
 inline constexpr const char* kNoEngineMessage = "Unable to create the table engine instance.";
 
-// The release comes from `version_text` when it is not blank after
+// First finishes what a journal of a cut-off run left (failing, with its
+// message, when it cannot). The release comes from `version_text` when it is not blank after
 // trimming (the executable is then not read, even when the text is no
 // release), otherwise from the file version of ServerDir + "QUILLON.EXE".
 // True when the installation is current or every update run succeeded. The

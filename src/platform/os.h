@@ -104,6 +104,16 @@ class Os {
   // system. Order is the file system's.
   virtual bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) = 0;
 
+  // Makes the bytes of the file at `path` durable: once it answers true, a
+  // power loss keeps them (fdatasync, FlushFileBuffers). The default opens
+  // the file and flushes that handle.
+  virtual bool FlushFile(const std::string& path);
+  // Makes the entries of a folder durable (files created, renamed or removed
+  // in it) where the platform needs a call of its own for that: fsync of the
+  // folder on POSIX; nothing on Windows, whose renames write through. The
+  // default does nothing.
+  virtual bool SyncDir(const std::string& path);
+
   // The fixed file version from an executable's version resource.
   virtual bool GetFileVersion(const std::string& path, FileVersion* out) = 0;
   // The short (8.3) form of an existing path, or the path itself where the

@@ -183,6 +183,14 @@ class PosixOs final : public Os {
     return ::mkdir(NativePath(path).c_str(), 0777) == 0;
   }
 
+  bool FlushFile(const std::string& path) override {
+    return SyncOpened(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC), true);
+  }
+
+  bool SyncDir(const std::string& path) override {
+    return SyncOpened(::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), false);
+  }
+
   bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) override {
     out->clear();
     const std::string native = NativePath(path);
@@ -237,6 +245,17 @@ class PosixOs final : public Os {
   }
 
  private:
+  // Syncs and closes `fd` (-1: the open failed); a folder needs fsync, a
+  // file's data fdatasync.
+  static bool SyncOpened(int fd, bool data_only) {
+    if (fd < 0) return false;
+    int rc;
+    do {
+      rc = data_only ? ::fdatasync(fd) : ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return ::close(fd) == 0 && rc == 0;
+  }
+
   // Read anew on every use: the registry is external state that may change
   // between calls.
   bool LoadRegistry(std::string* error) {

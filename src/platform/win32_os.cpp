@@ -134,7 +134,9 @@ class Win32Os final : public Os {
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return ::MoveFileA(from.c_str(), to.c_str()) != 0;
+    // Write-through: the move is on disk when the call returns, so a folder
+    // needs no flush of its own.
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   }
 
   bool RemoveFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }

@@ -2,6 +2,7 @@
 // text of an export file, and a switch that makes one chosen operation fail.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace tabmend::testing {
 enum class Op {
   kOpenFile, kRead, kWrite, kTruncate, kGetAttributes, kCopy, kRename, kRemoveFile,
   kCreateDir, kListDirectory, kGetFileVersion, kShortPath, kIniSectionKeys,
-  kRegistryCreateKey, kRegistryReadText, kWriteTextFile,
+  kRegistryCreateKey, kRegistryReadText, kWriteTextFile, kFlushFile, kSyncDir,
 };
 
 class TestOs final : public platform::Os {
@@ -30,7 +31,10 @@ class TestOs final : public platform::Os {
                       const std::string& data);
   // Makes the `nth` call (from 1) of `op` from now on fail; 0 disarms.
   void FailNth(Op op, int nth);
-  // Calls of `op` since construction.
+  // The same, counting only calls on a path that `on` accepts (for byte
+  // operations, the path the file was opened with).
+  void FailNth(Op op, int nth, std::function<bool(const std::string& path)> on);
+  // Calls of `op` since construction (since FailNth, for an armed `op`).
   int Calls(Op op) const;
 
   std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
@@ -49,15 +53,18 @@ class TestOs final : public platform::Os {
   platform::RegRead RegistryReadText(const std::string& key, const std::string& value_name,
                                      std::string* text) override;
   bool WriteTextFile(const std::string& path, const std::string& text) override;
+  bool FlushFile(const std::string& path) override;
+  bool SyncDir(const std::string& path) override;
 
-  // True when this call of `op` is the one chosen to fail.
-  bool Hit(Op op);
+  // True when this call of `op` (on `path`) is the one chosen to fail.
+  bool Hit(Op op, const std::string& path = {});
 
  private:
   platform::Os& real_;
   platform::RegistryFile registry_;
   std::map<Op, int> calls_;
   std::map<Op, int> fail_at_;
+  std::map<Op, std::function<bool(const std::string&)>> fail_on_;
 };
 
 }  // namespace tabmend::testing
