@@ -1,0 +1,132 @@
+// Whole update runs cut off by a power loss at every file operation, each
+// followed by a run on what is left: the data directory must end exactly as
+// after a run that was never cut off.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/release_table.h"
+#include "engine/release_text.h"
+#include "host/entry_rules.h"
+#include "host/frame.h"
+#include "host_block.h"
+#include "replace/journal.h"
+#include "support/crash_os.h"
+#include "support/file_snapshot.h"
+#include "support/temp_dir.h"
+#include "support/test_os.h"
+#include "tools/installation_writer.h"
+#include "xbase/table_calls.h"
+
+namespace tabmend {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = testing::FileSnapshot;
+
+constexpr const char* kRelease = "1.65.0.100";
+
+// Names of files that differ (missing, extra, other bytes), for readable failures.
+std::vector<std::string> Differences(const Files& actual, const Files& expected) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : actual) {
+    auto it = expected.find(name);
+    if (it == expected.end()) out.push_back("+" + name);
+    else if (it->second != bytes) out.push_back("~" + name);
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (!actual.count(name)) out.push_back("-" + name);
+  }
+  return out;
+}
+
+// A small installation of the release, kept as a template, and a run folder
+// that each run starts from a fresh copy of its install and data folders.
+struct InterruptedRun : ::testing::TestWithParam<int> {
+  testing::TempDir tmp;
+  testing::TestOs os;
+
+  std::string Run(const std::string& relative) const { return tmp.at("run/" + relative); }
+
+  void SetUp() override {
+    tools::SchemaHistory history;
+    std::string error;
+    ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
+    engine::ReleaseNumber release;
+    ASSERT_TRUE(engine::ParseReleaseText(kRelease, &release));
+    const engine::FirstUpdate first = engine::FirstUpdateFor(release);
+    ASSERT_EQ(first.kind, engine::FirstUpdate::kStart);
+    for (const char* dir : {"template/server", "template/install", "template/data"}) {
+      fs::create_directories(tmp.at(dir));
+    }
+    const std::string root = tmp.win() + "template\\";
+    xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+    ASSERT_TRUE(tools::WriteCloneFolders(engine, history, root + "server\\", &error)) << error;
+    ASSERT_TRUE(tools::WriteDataTables(engine, history, root + "data\\", first.start, 3, &error))
+        << error;
+    xbase::code4initUndo(engine);
+    // The clone folders are only read, so every run shares the template's.
+    os.SetDirectories(root + "server\\", tmp.win() + "run\\install\\", tmp.win() + "run\\data\\");
+  }
+
+  void Fresh() {
+    fs::remove_all(tmp.at("run"));
+    fs::create_directories(tmp.at("run"));
+    for (const char* dir : {"install", "data"}) {
+      fs::copy(tmp.at(std::string("template/") + dir), tmp.at(std::string("run/") + dir),
+               fs::copy_options::recursive);
+    }
+  }
+
+  int Update(platform::Os& seam, std::string* error) {
+    context::ModuleState state;
+    context::Call call{seam, state};
+    testing::HostBlock block(kRelease);
+    const int result =
+        host::RunEntry(call, &block.params, host::UpdateDatabaseStructuresRules(&block.params));
+    *error = block.Error();
+    return result;
+  }
+};
+
+// The points are dealt out over a few cases so that CTest can run them side
+// by side; together the cases try every point of the run.
+constexpr int kShares = 8;
+
+TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
+  const int share = GetParam();
+  Fresh();
+  testing::CrashOs clean(os, 0);
+  std::string error;
+  ASSERT_EQ(Update(clean, &error), 0) << error;
+  const Files expected = testing::SnapshotFiles(Run("data"));
+  const int points = clean.operations();
+  ASSERT_GT(points, 0);
+
+  int tried = 0, with_journal = 0;
+  for (int n = 1 + share; n <= points; n += kShares) {
+    ++tried;
+    Fresh();
+    testing::CrashOs cut(os, n);
+    Update(cut, &error);
+    ASSERT_TRUE(cut.crashed()) << "point " << n;
+    if (fs::exists(Run("install/update/") + replace::kJournalName)) ++with_journal;
+
+    testing::CrashOs again(os, 0);
+    EXPECT_EQ(Update(again, &error), 0) << "point " << n << ": " << error;
+    EXPECT_EQ(Differences(testing::SnapshotFiles(Run("data")), expected),
+              std::vector<std::string>{})
+        << "point " << n;
+    EXPECT_FALSE(fs::exists(Run("install/update/") + replace::kJournalName)) << "point " << n;
+    if (HasFailure()) break;
+  }
+  std::printf("crash points tried: %d of the run's %d (share %d of %d; a journal was left at %d)\n",
+              tried, points, share + 1, kShares, with_journal);
+  RecordProperty("crash_points", tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, InterruptedRun, ::testing::Range(0, kShares));
+
+}  // namespace
+}  // namespace tabmend
