@@ -14,7 +14,17 @@ bool ReindexTable(context::Call& call, const std::string& folder, const std::str
   if (table == nullptr) {
     *detail = "Unable to open database file.";
   } else if ((index = xbase::i4open(table, folder + base + ".MDX")) == nullptr) {
-    *detail = "Unable to open index file.";
+    // A file cut short or with damaged trees is rebuilt from the tag
+    // definitions it still holds; the records alone give the keys.
+    xbase::code4errorCode(engine, 0);
+    index = xbase::i4recreate(table, folder + base + ".MDX");
+    // The text stays the one the installer knows; it now means that not
+    // even the tag definitions could be read.
+    if (index == nullptr) {
+      *detail = "Unable to open index file.";
+    } else {
+      done = true;
+    }
   } else {
     const int answer = xbase::d4reindex(table);
     if (answer != xbase::r4success) {
