@@ -66,8 +66,11 @@ struct InterruptedRun : ::testing::TestWithParam<int> {
     ASSERT_TRUE(tools::WriteDataTables(engine, history, root + "data\\", first.start, 3, &error))
         << error;
     xbase::code4initUndo(engine);
-    // The clone folders are only read, so every run shares the template's.
-    os.SetDirectories(root + "server\\", tmp.win() + "run\\install\\", tmp.win() + "run\\data\\");
+    // A server whose clone for Update0132 lacks its index: a run from the
+    // release fails there, after five updates (two of them on bsprov), and
+    // rolls them back.
+    fs::copy(tmp.at("template/server"), tmp.at("template/broken"), fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(tmp.at("template/broken/update/clone/updt0047/patient.mdx")));
   }
 
   void Fresh() {
@@ -79,7 +82,11 @@ struct InterruptedRun : ::testing::TestWithParam<int> {
     }
   }
 
-  int Update(platform::Os& seam, std::string* error) {
+  // A run with the clone folders of template/`server`; they are only read,
+  // so every run shares them.
+  int Update(platform::Os& seam, std::string* error, const char* server = "server") {
+    os.SetDirectories(tmp.win() + "template\\" + server + "\\", tmp.win() + "run\\install\\",
+                      tmp.win() + "run\\data\\");
     context::ModuleState state;
     context::Call call{seam, state};
     testing::HostBlock block(kRelease);
@@ -123,6 +130,48 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   }
   std::printf("crash points tried: %d of the run's %d (share %d of %d; a journal was left at %d)\n",
               tried, points, share + 1, kShares, with_journal);
+  RecordProperty("crash_points", tried);
+}
+
+// A run that fails and rolls back, cut off anywhere, its rollback included:
+// the next run fails the same way, and once the clone is mended a run ends
+// exactly like a clean one. No table is left half put back.
+TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
+  const int share = GetParam();
+  const std::string failure = "Update0132- Unable to copy clone table files.";
+  Fresh();
+  std::string error;
+  testing::CrashOs clean(os, 0);
+  ASSERT_EQ(Update(clean, &error), 0) << error;
+  const Files expected = testing::SnapshotFiles(Run("data"));
+  Fresh();
+  const Files before = testing::SnapshotFiles(Run("data"));
+  testing::CrashOs failing(os, 0);
+  ASSERT_EQ(Update(failing, &error, "broken"), -1);
+  ASSERT_EQ(error, failure);
+  ASSERT_EQ(testing::SnapshotFiles(Run("data")), before);
+  const int points = failing.operations();
+
+  int tried = 0;
+  for (int n = 1 + share; n <= points; n += kShares) {
+    ++tried;
+    Fresh();
+    testing::CrashOs cut(os, n);
+    Update(cut, &error, "broken");
+    ASSERT_TRUE(cut.crashed()) << "point " << n;
+
+    testing::CrashOs again(os, 0);
+    EXPECT_EQ(Update(again, &error, "broken"), -1) << "point " << n;
+    EXPECT_EQ(error, failure) << "point " << n;
+    testing::CrashOs mended(os, 0);
+    EXPECT_EQ(Update(mended, &error), 0) << "point " << n << ": " << error;
+    EXPECT_EQ(Differences(testing::SnapshotFiles(Run("data")), expected),
+              std::vector<std::string>{})
+        << "point " << n;
+    if (HasFailure()) break;
+  }
+  std::printf("crash points tried: %d of the failing run's %d (share %d of %d)\n", tried, points,
+              share + 1, kShares);
   RecordProperty("crash_points", tried);
 }
 
