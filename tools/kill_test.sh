@@ -26,8 +26,15 @@ perl -MXBase -e1 2>/dev/null || { echo "kill_test: Perl XBase is not installed";
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The folders go in a registry file of our own: a killed command could not
+# remove the temporary one it writes for --server, --install and --data.
+registry() {  # registry ROOT: writes ROOT.reg naming ROOT's folders
+  printf 'REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tessaro\\Quillon\\General]\n"ServerDirectory"="%s"\n"InstallDirectory"="%s"\n"DataDirectory"="%s"\n' \
+    "$1/server" "$1/install" "$1/data" >"$1.reg"
+}
 update() {  # update ROOT: one run of the command over ROOT's folders
-  "$tabmend" update --server "$1/server" --install "$1/install" --data "$1/data"
+  registry "$1"
+  "$tabmend" update --registry "$1.reg"
 }
 
 # One line per record of every table of ROOT/data, as the independent reader
@@ -46,9 +53,9 @@ update "$work/clean" || { echo "kill_test: the clean run failed"; exit 1; }
 tables_of "$work/clean" >"$work/expected" || exit 1
 
 cp -a "$work/site" "$work/count"
+registry "$work/count"
 strace -f -c -U name,calls -o "$work/counts" -e trace="$(IFS=,; echo "${calls[*]}")" \
-  "$tabmend" update --server "$work/count/server" --install "$work/count/install" \
-  --data "$work/count/data" || exit 1
+  "$tabmend" update --registry "$work/count.reg" || exit 1
 
 tried=0
 failed=0
@@ -62,10 +69,10 @@ for call in "${calls[@]}"; do
     [ "$when" -lt 1 ] && when=1
     rm -rf "$work/run"
     cp -a "$work/site" "$work/run"
+    registry "$work/run"
     # In the background, so that the shell does not report the kill.
     strace -f -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$when" \
-      "$tabmend" update --server "$work/run/server" --install "$work/run/install" \
-      --data "$work/run/data" >/dev/null 2>&1 &
+      "$tabmend" update --registry "$work/run.reg" >/dev/null 2>&1 &
     wait $! 2>/dev/null
     tried=$((tried + 1))
     if ! message=$(update "$work/run" 2>&1); then
