@@ -27,19 +27,7 @@ using Files = testing::FileSnapshot;
 
 constexpr const char* kRelease = "1.65.0.100";
 
-// Names of files that differ (missing, extra, other bytes), for readable failures.
-std::vector<std::string> Differences(const Files& actual, const Files& expected) {
-  std::vector<std::string> out;
-  for (const auto& [name, bytes] : actual) {
-    auto it = expected.find(name);
-    if (it == expected.end()) out.push_back("+" + name);
-    else if (it->second != bytes) out.push_back("~" + name);
-  }
-  for (const auto& [name, bytes] : expected) {
-    if (!actual.count(name)) out.push_back("-" + name);
-  }
-  return out;
-}
+using testing::Differences;
 
 // A small installation of the release, kept as a template, and a run folder
 // that each run starts from a fresh copy of its install and data folders.

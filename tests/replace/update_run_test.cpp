@@ -26,20 +26,7 @@ using testing::HostBlock;
 
 Files Snapshot(const std::string& root) { return testing::SnapshotFiles(root); }
 
-// The names of the files that differ between two snapshots (missing on
-// either side or with other bytes), so that a failure stays readable.
-std::vector<std::string> Differences(const Files& actual, const Files& expected) {
-  std::vector<std::string> out;
-  for (const auto& [name, bytes] : actual) {
-    auto it = expected.find(name);
-    if (it == expected.end()) out.push_back("+" + name);
-    else if (it->second != bytes) out.push_back("~" + name);
-  }
-  for (const auto& [name, bytes] : expected) {
-    if (!actual.count(name)) out.push_back("-" + name);
-  }
-  return out;
-}
+using testing::Differences;
 
 // A sample installation written by the generator, and calls of the entry
 // over it.

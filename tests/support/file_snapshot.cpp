@@ -18,4 +18,17 @@ FileSnapshot SnapshotFiles(const std::string& native_root) {
   return files;
 }
 
+std::vector<std::string> Differences(const FileSnapshot& actual, const FileSnapshot& expected) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : actual) {
+    auto it = expected.find(name);
+    if (it == expected.end()) out.push_back("+" + name);
+    else if (it->second != bytes) out.push_back("~" + name);
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (!actual.count(name)) out.push_back("-" + name);
+  }
+  return out;
+}
+
 }  // namespace tabmend::testing

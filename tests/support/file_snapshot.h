@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tabmend::testing {
 
@@ -11,5 +12,10 @@ using FileSnapshot = std::map<std::string, std::string>;
 
 // Empty when `native_root` does not exist.
 FileSnapshot SnapshotFiles(const std::string& native_root);
+
+// The names of the files that differ between two snapshots: "+name" only in
+// `actual`, "-name" only in `expected`, "~name" with other bytes. Empty when
+// they are the same; short enough to read in a failure.
+std::vector<std::string> Differences(const FileSnapshot& actual, const FileSnapshot& expected);
 
 }  // namespace tabmend::testing
