@@ -31,13 +31,13 @@ using testing::Differences;
 
 // A small installation of the release, kept as a template, and a run folder
 // that each run starts from a fresh copy of its install and data folders.
-struct InterruptedRun : ::testing::TestWithParam<int> {
+struct SmallInstallation {
   testing::TempDir tmp;
   testing::TestOs os;
 
-  std::string Run(const std::string& relative) const { return tmp.at("run/" + relative); }
+  std::string RunPath(const std::string& relative) const { return tmp.at("run/" + relative); }
 
-  void SetUp() override {
+  void Build() {
     tools::SchemaHistory history;
     std::string error;
     ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
@@ -85,6 +85,10 @@ struct InterruptedRun : ::testing::TestWithParam<int> {
   }
 };
 
+struct InterruptedRun : ::testing::TestWithParam<int>, SmallInstallation {
+  void SetUp() override { Build(); }
+};
+
 // The points are dealt out over a few cases so that CTest can run them side
 // by side; together the cases try every point of the run.
 constexpr int kShares = 8;
@@ -95,7 +99,7 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   testing::CrashOs clean(os, 0);
   std::string error;
   ASSERT_EQ(Update(clean, &error), 0) << error;
-  const Files expected = testing::SnapshotFiles(Run("data"));
+  const Files expected = testing::SnapshotFiles(RunPath("data"));
   const int points = clean.operations();
   ASSERT_GT(points, 0);
 
@@ -106,14 +110,14 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
     testing::CrashOs cut(os, n);
     Update(cut, &error);
     ASSERT_TRUE(cut.crashed()) << "point " << n;
-    if (fs::exists(Run("install/update/") + replace::kJournalName)) ++with_journal;
+    if (fs::exists(RunPath("install/update/") + replace::kJournalName)) ++with_journal;
 
     testing::CrashOs again(os, 0);
     EXPECT_EQ(Update(again, &error), 0) << "point " << n << ": " << error;
-    EXPECT_EQ(Differences(testing::SnapshotFiles(Run("data")), expected),
+    EXPECT_EQ(Differences(testing::SnapshotFiles(RunPath("data")), expected),
               std::vector<std::string>{})
         << "point " << n;
-    EXPECT_FALSE(fs::exists(Run("install/update/") + replace::kJournalName)) << "point " << n;
+    EXPECT_FALSE(fs::exists(RunPath("install/update/") + replace::kJournalName)) << "point " << n;
     if (HasFailure()) break;
   }
   std::printf("crash points tried: %d of the run's %d (share %d of %d; a journal was left at %d)\n",
@@ -131,13 +135,13 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
   std::string error;
   testing::CrashOs clean(os, 0);
   ASSERT_EQ(Update(clean, &error), 0) << error;
-  const Files expected = testing::SnapshotFiles(Run("data"));
+  const Files expected = testing::SnapshotFiles(RunPath("data"));
   Fresh();
-  const Files before = testing::SnapshotFiles(Run("data"));
+  const Files before = testing::SnapshotFiles(RunPath("data"));
   testing::CrashOs failing(os, 0);
   ASSERT_EQ(Update(failing, &error, "broken"), -1);
   ASSERT_EQ(error, failure);
-  ASSERT_EQ(testing::SnapshotFiles(Run("data")), before);
+  ASSERT_EQ(testing::SnapshotFiles(RunPath("data")), before);
   const int points = failing.operations();
 
   int tried = 0;
@@ -153,7 +157,7 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
     EXPECT_EQ(error, failure) << "point " << n;
     testing::CrashOs mended(os, 0);
     EXPECT_EQ(Update(mended, &error), 0) << "point " << n << ": " << error;
-    EXPECT_EQ(Differences(testing::SnapshotFiles(Run("data")), expected),
+    EXPECT_EQ(Differences(testing::SnapshotFiles(RunPath("data")), expected),
               std::vector<std::string>{})
         << "point " << n;
     if (HasFailure()) break;
@@ -164,6 +168,39 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, InterruptedRun, ::testing::Range(0, kShares));
+
+struct FaultyBackup : ::testing::Test, SmallInstallation {
+  void SetUp() override { Build(); }
+};
+
+// A read error at each read of a backup memo file in turn: the run fails
+// with the field copy's message of the update that read it, and the data
+// directory is as before the run.
+TEST_F(FaultyBackup, MemoReadErrorFailsTheRunAndRollsBack) {
+  const auto backup_memo = [](const std::string& path) {
+    return path.find("\\update\\backup\\") != std::string::npos &&
+           path.size() > 4 && path.substr(path.size() - 4) == ".dbt";
+  };
+  Fresh();
+  const Files before = testing::SnapshotFiles(RunPath("data"));
+  os.FailNth(testing::Op::kRead, 0, backup_memo);
+  testing::CrashOs clean(os, 0);  // no power loss; keeps flushes off the disk
+  std::string error;
+  ASSERT_EQ(Update(clean, &error), 0) << error;
+  const int reads = os.Calls(testing::Op::kRead);
+  ASSERT_GT(reads, 0);
+  for (int n = 1; n <= reads; ++n) {
+    Fresh();
+    os.FailNth(testing::Op::kRead, n, backup_memo);
+    testing::CrashOs seam(os, 0);
+    EXPECT_EQ(Update(seam, &error), -1) << "read " << n;
+    EXPECT_TRUE(error.size() > 12 && error.substr(10) == "- Unable to perform common field copy.")
+        << "read " << n << ": " << error;
+    EXPECT_EQ(Differences(testing::SnapshotFiles(RunPath("data")), before), std::vector<std::string>{})
+        << "read " << n;
+  }
+  std::printf("backup memo reads failed in turn: %d\n", reads);
+}
 
 }  // namespace
 }  // namespace tabmend
