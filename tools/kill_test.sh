@@ -20,6 +20,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 dump="$here/../tests/xbase/table/tools/xbase_dump.pl"
 calls=(unlink rename pwrite64 write fdatasync fsync ftruncate openat)
 
+# LeakSanitizer cannot run under ptrace; a sanitizer build's traced runs
+# go without it (the untraced runs keep it).
+traced_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 command -v strace >/dev/null || { echo "kill_test: strace is not installed"; exit 1; }
 perl -MXBase -e1 2>/dev/null || { echo "kill_test: Perl XBase is not installed"; exit 1; }
 
@@ -54,7 +58,7 @@ tables_of "$work/clean" >"$work/expected" || exit 1
 
 cp -a "$work/site" "$work/count"
 registry "$work/count"
-strace -f -c -U name,calls -o "$work/counts" -e trace="$(IFS=,; echo "${calls[*]}")" \
+ASAN_OPTIONS=$traced_asan strace -f -c -U name,calls -o "$work/counts" -e trace="$(IFS=,; echo "${calls[*]}")" \
   "$tabmend" update --registry "$work/count.reg" || exit 1
 
 tried=0
@@ -71,7 +75,7 @@ for call in "${calls[@]}"; do
     cp -a "$work/site" "$work/run"
     registry "$work/run"
     # In the background, so that the shell does not report the kill.
-    strace -f -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$when" \
+    ASAN_OPTIONS=$traced_asan strace -f -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$when" \
       "$tabmend" update --registry "$work/run.reg" >/dev/null 2>&1 &
     wait $! 2>/dev/null
     tried=$((tried + 1))

@@ -1,5 +1,7 @@
 #include "replace/replacement.h"
 
+#include <set>
+
 #include "context/update_message.h"
 #include "replace/journal.h"
 #include "replace/recovery.h"
@@ -252,7 +254,15 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
         }
       }
     }
-    if (journal.files.empty() || !WriteJournal(os, dirs.UpdateDir, journal)) return;
+    if (journal.files.empty()) return;
+    // A backup moved into "original\" by a step that failed before it
+    // synced the folder is named there only once the move is durable.
+    std::set<std::string> sources;
+    for (const JournalFile& f : journal.files) sources.insert(f.copy);
+    for (const std::string& source : sources) {
+      if (!os.SyncDir(source)) return;
+    }
+    if (!WriteJournal(os, dirs.UpdateDir, journal)) return;
     FinishInterruptedReplacement(os, dirs, &ignored);
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
