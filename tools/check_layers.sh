@@ -26,40 +26,34 @@ declare -A may_xbase=(
   [io]="io"
 )
 bad=0
-for dir in "$src"/xbase/*/; do
-  [ -d "$dir" ] || continue
-  layer=$(basename "$dir")
-  allowed=${may_xbase[$layer]-}
-  if [ -z "$allowed" ]; then
-    echo "xbase/$layer: a folder with no place among the engine's layers"
-    bad=1
-    continue
-  fi
-  while IFS=: read -r file _ text; do
-    [[ $text =~ ^#include\ \"xbase/([a-z_]+)/ ]] || continue
-    target=${BASH_REMATCH[1]}
-    case " $allowed " in
-      *" $target "*) ;;
-      *) echo "${file#"$src"/}: xbase/$layer may not include xbase/$target/"; bad=1 ;;
-    esac
-  done < <(grep -rn '^#include "xbase/' "$dir" --include='*.h' --include='*.cpp')
-done
-for dir in "$src"/*/; do
-  layer=$(basename "$dir")
-  allowed=${may[$layer]-}
-  if [ -z "$allowed" ]; then
-    echo "$layer: a folder with no place among the layers"
-    bad=1
-    continue
-  fi
-  while IFS=: read -r file _ text; do
-    [[ $text =~ ^#include\ \"([a-z_]+)/ ]] || continue
-    target=${BASH_REMATCH[1]}
-    case " $allowed " in
-      *" $target "*) ;;
-      *) echo "${file#"$src"/}: $layer may not include $target/"; bad=1 ;;
-    esac
-  done < <(grep -rn '^#include "' "$dir" --include='*.h' --include='*.cpp')
-done
+
+# check PARENT PREFIX MAP: every sub-folder of PARENT against the layer map
+# named MAP, for includes of the form "PREFIX<folder>/...".
+check() {
+  local parent=$1 prefix=$2
+  local -n rules=$3
+  local dir layer allowed file text target
+  for dir in "$parent"/*/; do
+    [ -d "$dir" ] || continue
+    layer=$(basename "$dir")
+    allowed=${rules[$layer]-}
+    if [ -z "$allowed" ]; then
+      echo "$prefix$layer: a folder with no place among the layers"
+      bad=1
+      continue
+    fi
+    while IFS=: read -r file _ text; do
+      [[ $text =~ ^#include\ \"$prefix([a-z_]+)/ ]] || continue
+      target=${BASH_REMATCH[1]}
+      case " $allowed " in
+        *" $target "*) ;;
+        *) echo "${file#"$src"/}: $prefix$layer may not include $prefix$target/"; bad=1 ;;
+      esac
+    done < <(grep -rn "^#include \"$prefix" "$dir" --include='*.h' --include='*.cpp')
+  done
+}
+
+check "$src" "" may
+check "$src/xbase" "xbase/" may_xbase
 [ $bad = 0 ] && echo "layers: every include runs downwards"
 exit $bad

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/bytes.h"
+
 namespace tabmend::tools {
 
 namespace {
@@ -9,14 +11,8 @@ namespace {
 class Bytes {
  public:
   explicit Bytes(std::size_t size) : b_(size, '\0') {}
-  void U16(std::size_t at, std::uint32_t v) {
-    b_[at] = static_cast<char>(v & 0xFF);
-    b_[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-  }
-  void U32(std::size_t at, std::uint32_t v) {
-    U16(at, v & 0xFFFF);
-    U16(at + 2, v >> 16);
-  }
+  void U16(std::size_t at, std::uint32_t v) { platform::Put16(&b_, at, static_cast<std::uint16_t>(v)); }
+  void U32(std::size_t at, std::uint32_t v) { platform::Put32(&b_, at, v); }
   void Text(std::size_t at, const char* text) {
     for (std::size_t i = 0; text[i] != '\0'; ++i) b_[at + i] = text[i];
   }

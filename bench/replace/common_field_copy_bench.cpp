@@ -13,6 +13,7 @@
 
 #include "replace/common_field_copy.h"
 #include "xbase/index_calls.h"
+#include "xbase/opened_table.h"
 #include "xbase/table_calls.h"
 
 namespace {
@@ -76,13 +77,11 @@ int main(int argc, char** argv) {
   // The rebuilt tag must hold one key per record carried over.
   long keys = 0;
   if (answer == replace::CopyAnswer::kCopied) {
-    xbase::Table* t = xbase::d4open(e, new_dir + "t.dbf");
-    xbase::Index* index = xbase::i4open(t, new_dir + "t.mdx");
-    if (index != nullptr && xbase::d4tagSelectP(t, xbase::i4tag(index, "BY_ID")) == 0) {
+    xbase::OpenedTable opened(e);
+    xbase::Table* t = opened.Open(new_dir + "t.dbf", new_dir + "t.mdx") ? opened.table() : nullptr;
+    if (t != nullptr && xbase::d4tagSelectP(t, xbase::i4tag(opened.index(), "BY_ID")) == 0) {
       for (int r = xbase::d4top(t); r == 0; r = xbase::d4skip(t, 1)) ++keys;
     }
-    if (index != nullptr) xbase::i4close(index);
-    xbase::d4close(t);
   }
   xbase::code4initUndo(e);
   std::filesystem::remove_all(dir);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ std::string Row(int i) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tabmend::platform::Os& os = tabmend::platform::SystemOs();
-  static const std::string path = "/tmp/tabmend-mdx-fuzz-" + std::to_string(getpid()) + ".mdx";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("tabmend-mdx-fuzz-" + std::to_string(getpid()) + ".mdx")).string();
   {
     auto file = os.OpenFile(path, tabmend::platform::OpenMode::kCreate, tabmend::platform::Share::kAll, nullptr);
     if (file == nullptr || !file->WriteAt(0, data, size)) return 0;

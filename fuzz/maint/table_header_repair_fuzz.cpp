@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "xbase/table/header_repair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = [] {
-    char name[] = "/tmp/tabmend-repair-fuzz-XXXXXX";
-    int fd = ::mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "tabmend-repair-fuzz-XXXXXX").string();
+    int fd = ::mkstemp(name.data());
     if (fd < 0) std::abort();
     ::close(fd);
-    return std::string(name);
+    return name;
   }();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) std::abort();

@@ -1,5 +1,6 @@
 // An Os whose files live in memory, so that fuzz inputs never touch the disk.
-// Only files are supported; everything else fails.
+// Only files are supported; everything else fails. Its clock stands still, so
+// that an input writes the same bytes on every run.
 #pragma once
 
 #include <algorithm>
@@ -52,14 +53,14 @@ class MemoryOs final : public platform::Os {
   std::map<std::string, std::string> files;
 
   std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode, platform::Share,
-                                           std::string* error) override {
+                                           std::string* why) override {
     auto it = files.find(path);
     if (mode == platform::OpenMode::kCreate) {
       files[path].clear();
       return std::make_unique<MemoryFile>(&files[path]);
     }
     if (it == files.end()) {
-      if (error) *error = "no such file";
+      if (why) *why = "no such file";
       return nullptr;
     }
     return std::make_unique<MemoryFile>(&it->second);
@@ -71,10 +72,11 @@ class MemoryOs final : public platform::Os {
     out->size = it->second.size();
     return true;
   }
-  bool Copy(const std::string&, const std::string&) override { return false; }
-  bool Rename(const std::string&, const std::string&) override { return false; }
-  bool RemoveFile(const std::string& path) override { return files.erase(path) == 1; }
-  bool CreateDir(const std::string&) override { return false; }
+  bool Copy(const std::string&, const std::string&, std::string* = nullptr) override { return false; }
+  bool Rename(const std::string&, const std::string&, std::string* = nullptr) override { return false; }
+  bool RemoveFile(const std::string& path, std::string* = nullptr) override { return files.erase(path) == 1; }
+  bool CreateDir(const std::string&, std::string* = nullptr) override { return false; }
+  bool SyncDir(const std::string&, std::string* = nullptr) override { return true; }
   bool ListDirectory(const std::string&, std::vector<platform::DirEntry>*) override { return false; }
   bool GetFileVersion(const std::string&, platform::FileVersion*) override { return false; }
   std::string ShortPath(const std::string& path) override { return path; }
@@ -84,6 +86,7 @@ class MemoryOs final : public platform::Os {
     return platform::RegRead::kAbsent;
   }
   bool WriteTextFile(const std::string&, const std::string&) override { return false; }
+  platform::CalendarDate Today() override { return {2024, 7, 28}; }
 };
 
 }  // namespace tabmend::fuzz

@@ -31,7 +31,7 @@ constexpr const char* kHelp =
     "                     file (REGEDIT4 or version 5 format) instead of $TABMEND_REGISTRY\n"
     "  --server DIR --install DIR --data DIR\n"
     "                     use these directories; a temporary registry file holding them\n"
-    "                     is written and removed again\n"
+    "                     is written in $TMPDIR (or /tmp) and removed again\n"
 #endif
     "  --help             show this text\n"
     "\n"
@@ -118,9 +118,12 @@ int main(int argc, char** argv) {
   std::string temp_registry;
   if (!server.empty() || !install.empty() || !data.empty()) {
     if (!registry.empty()) return Usage("--registry and --server/--install/--data exclude each other");
-    char name[] = "/tmp/tabmend-registry-XXXXXX";
+    const char* temp = std::getenv("TMPDIR");
+    const std::string folder = temp != nullptr && *temp != '\0' ? temp : "/tmp";
+    std::string pattern = folder + "/tabmend-registry-XXXXXX";
+    char* name = pattern.data();
     int fd = ::mkstemp(name);
-    if (fd < 0) return Usage("cannot write a temporary registry file");
+    if (fd < 0) return Usage("cannot write a temporary registry file in " + folder);
     std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tessaro\\Quillon\\General]\r\n";
     if (!server.empty()) text += "\"ServerDirectory\"=" + RegQuote(server) + "\r\n";
     if (!install.empty()) text += "\"InstallDirectory\"=" + RegQuote(install) + "\r\n";
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
     temp_registry = name;
     if (!written) {
       ::unlink(name);
-      return Usage("cannot write a temporary registry file");
+      return Usage("cannot write a temporary registry file in " + folder);
     }
     registry = temp_registry;
   }

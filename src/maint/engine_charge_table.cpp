@@ -1,7 +1,6 @@
 #include "maint/engine_charge_table.h"
 
-#include "xbase/index_calls.h"
-#include "xbase/table_calls.h"
+#include "xbase/opened_table.h"
 
 namespace tabmend::maint {
 
@@ -9,14 +8,13 @@ namespace {
 
 class EngineTable final : public ChargeTable {
  public:
-  explicit EngineTable(xbase::Engine* engine) : engine_(engine) {}
+  explicit EngineTable(xbase::Engine* engine) : engine_(engine), opened_(engine) {}
   ~EngineTable() override { Close(); }
 
   bool Open(const std::string& dbf, const std::string& mdx) override {
-    table_ = xbase::d4open(engine_, dbf);
-    if (table_ == nullptr) return false;
-    index_ = xbase::i4open(table_, mdx);
-    return index_ != nullptr;
+    const bool opened = opened_.Open(dbf, mdx);
+    table_ = opened_.table();
+    return opened;
   }
   int Top() override {
     xbase::d4tagSelectP(table_, xbase::d4tag(table_, kRevenueCodeTag));
@@ -38,12 +36,7 @@ class EngineTable final : public ChargeTable {
   void SetCharge(double amount) override { xbase::f4assignDouble(charge_, amount); }
   int Unlock() override { return xbase::d4unlock(table_); }
   void Close() override {
-    if (index_ != nullptr) xbase::i4close(index_);
-    if (table_ != nullptr) {
-      xbase::d4unlock(table_);
-      xbase::d4close(table_);
-    }
-    index_ = nullptr;
+    opened_.Close();
     table_ = nullptr;
     code_ = charge_ = nullptr;
     xbase::code4errorCode(engine_, 0);
@@ -51,8 +44,8 @@ class EngineTable final : public ChargeTable {
 
  private:
   xbase::Engine* engine_;
-  xbase::Table* table_ = nullptr;
-  xbase::Index* index_ = nullptr;
+  xbase::OpenedTable opened_;
+  xbase::Table* table_ = nullptr;  // opened_.table() while open
   xbase::Field* code_ = nullptr;
   xbase::Field* charge_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "context/directories.h"
 #include "context/engine_instance.h"
+#include "platform/ascii.h"
 #include "replace/recovery.h"
 #include "xbase/table/header_repair.h"
 
@@ -15,16 +16,6 @@ using context::AddTrailingBackslash;
 
 const char* const kArchiveCorrupt =
     "\r\nThe claim archive is corrupt and will require manual repair or removal.";
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 // The part of a key or file name before its first "."; empty without one.
 // A base therefore never holds "..", so a table path built from it cannot
@@ -64,7 +55,7 @@ bool ReindexListed(context::Call& call, const std::vector<std::string>& keys,
       if (!reindex(call, data, base, detail)) {
         return Fail(call, WithDetail("Unable to reindex database file: " + base + ".DBF", *detail));
       }
-    } else if (!SameText(base, kIndexOptionalTable)) {
+    } else if (!platform::EqualNoCase(base, kIndexOptionalTable)) {
       return Fail(call, "Unable to locate index file: " + base + ".MDX" +
                             "\r\nPerform a reindex of all database files in the File "
                             "Maintenance module before attempting this update again.");
@@ -74,7 +65,7 @@ bool ReindexListed(context::Call& call, const std::vector<std::string>& keys,
 }
 
 bool EndsWithDbf(const std::string& name) {
-  return name.size() > 4 && SameText(name.substr(name.size() - 4), ".DBF");
+  return name.size() > 4 && platform::EqualNoCase(name.substr(name.size() - 4), ".DBF");
 }
 
 // Every table file of every claim archive folder, in the order the file

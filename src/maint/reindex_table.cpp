@@ -1,7 +1,6 @@
 #include "maint/reindex_table.h"
 
-#include "xbase/index_calls.h"
-#include "xbase/table_calls.h"
+#include "xbase/opened_table.h"
 
 namespace tabmend::maint {
 
@@ -9,33 +8,28 @@ bool ReindexTable(context::Call& call, const std::string& folder, const std::str
                   std::string* detail) {
   xbase::Engine* engine = call.state.EngineHandle;
   bool done = false;
-  xbase::Index* index = nullptr;
-  xbase::Table* table = xbase::d4open(engine, folder + base + ".DBF");
-  if (table == nullptr) {
+  xbase::OpenedTable opened{engine};
+  if (!opened.Open(folder + base + ".DBF")) {
     *detail = "Unable to open database file.";
-  } else if ((index = xbase::i4open(table, folder + base + ".MDX")) == nullptr) {
-    // A file cut short or with damaged trees is rebuilt from the tag
-    // definitions it still holds; the records alone give the keys.
+  } else if (!opened.OpenIndex(folder + base + ".MDX")) {
+    // A file cut short or with damaged trees is made anew from the tag
+    // definitions it still holds; the records alone give the keys. The text
+    // stays the one the installer knows; it now means that not even the
+    // definitions could be read.
     xbase::code4errorCode(engine, 0);
-    index = xbase::i4recreate(table, folder + base + ".MDX");
-    // The text stays the one the installer knows; it now means that not
-    // even the tag definitions could be read.
-    if (index == nullptr) {
-      *detail = "Unable to open index file.";
-    } else {
+    if (opened.RecreateIndex(folder + base + ".MDX")) {
       done = true;
+    } else {
+      *detail = "Unable to open index file.";
     }
   } else {
-    const int answer = xbase::d4reindex(table);
+    const int answer = xbase::d4reindex(opened.table());
     if (answer != xbase::r4success) {
       *detail = xbase::error4text(engine, answer);
     } else {
       done = true;
     }
   }
-  if (index != nullptr) xbase::i4close(index);
-  if (table != nullptr) xbase::d4close(table);
-  xbase::code4errorCode(engine, 0);
   return done;
 }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/ascii.h"
+
 namespace tabmend::platform {
 
 namespace {
@@ -14,16 +16,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -47,7 +39,7 @@ std::vector<std::string> IniSectionKeyNames(std::string_view text, std::string_v
       const std::size_t close = line.rfind(']');
       if (close != std::string_view::npos && close > 0) {
         if (inside) return keys;
-        inside = SameName(Trim(line.substr(1, close - 1)), wanted);
+        inside = EqualNoCase(Trim(line.substr(1, close - 1)), wanted);
         continue;
       }
     }

@@ -1,6 +1,7 @@
 // The operating-system seam. Every byte that reaches a disk, every registry
 // read and every directory listing goes through an `Os`, so that tests can
-// run on a fake or make any single operation fail on purpose.
+// run on a fake or make any single operation fail on purpose; an OsWrapper
+// (platform/os_wrapper.h) passes on every call it does not change.
 //
 // Paths are Windows-style texts ("C:\Q\DATA\bcclaim.dbf"), as the rest of the
 // system builds them. The POSIX implementation maps them to its file system.
@@ -13,6 +14,14 @@
 #include <vector>
 
 namespace tabmend::platform {
+
+// A day of the calendar, as the local clock shows it.
+struct CalendarDate {
+  int year = 0;   // four digits
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
+  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+};
 
 // An open file. Offsets are absolute; there is no file position.
 class File {
@@ -27,6 +36,11 @@ class File {
   virtual bool Size(std::uint64_t* size) = 0;
   // Sets the file's length; shortens or extends it.
   virtual bool Truncate(std::uint64_t size) = 0;
+  // Pushes the file's data and size all the way to durable media before it
+  // answers (fdatasync on POSIX, FlushFileBuffers on Windows), so that what
+  // was written survives a crash or power loss. False when the system reports
+  // a failure; how much reached the media is then unknown. It does not make
+  // the file's name durable: see Os::SyncDir.
   virtual bool Flush() = 0;
   // Exclusive, non-blocking byte-range lock; false when another holder has it.
   virtual bool LockRange(std::uint64_t offset, std::uint64_t length) = 0;
@@ -76,9 +90,17 @@ class Os {
  public:
   virtual ~Os() = default;
 
-  // Null on failure; `error` (optional) receives the system's reason.
+  // The calls below that take `why` (optional) put the system's reason for a
+  // failure there ("Permission denied"); on success they leave it alone. On
+  // Windows, Copy, Rename, RemoveFile and OpenFile in kCreate mode retry a
+  // failure because another program holds the file for a moment (a sharing
+  // violation, as an indexing service or a virus scanner causes) a few times
+  // before they answer it (platform/retry.h). Overrides repeat the defaults,
+  // so that a call through a derived type means the same.
+
+  // Null on failure.
   virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode, Share share,
-                                         std::string* error) = 0;
+                                         std::string* why) = 0;
 
   // False when nothing is at `path` or it cannot be queried.
   virtual bool GetAttributes(const std::string& path, FileAttributes* out) = 0;
@@ -94,25 +116,23 @@ class Os {
   // Named so that no <windows.h> macro (CopyFile, MoveFile, DeleteFile,
   // CreateDirectory) can rename them in one translation unit and not another.
   // Copies a file, replacing the target when it exists.
-  virtual bool Copy(const std::string& from, const std::string& to) = 0;
+  virtual bool Copy(const std::string& from, const std::string& to,
+                    std::string* why = nullptr) = 0;
   // Renames a file or directory; fails when the target exists.
-  virtual bool Rename(const std::string& from, const std::string& to) = 0;
-  virtual bool RemoveFile(const std::string& path) = 0;
+  virtual bool Rename(const std::string& from, const std::string& to,
+                      std::string* why = nullptr) = 0;
+  virtual bool RemoveFile(const std::string& path, std::string* why = nullptr) = 0;
   // Creates one directory; its parent must exist.
-  virtual bool CreateDir(const std::string& path) = 0;
+  virtual bool CreateDir(const std::string& path, std::string* why = nullptr) = 0;
+  // Makes the entries of the directory `path` durable: files created,
+  // renamed or removed in it survive a crash once this answers true. Call it
+  // after File::Flush of the files concerned. POSIX needs it (fsync of the
+  // directory); on Windows the file system keeps its directories itself and
+  // this succeeds without doing anything.
+  virtual bool SyncDir(const std::string& path, std::string* why = nullptr) = 0;
   // Entries of a directory, without ".", ".." and entries that are hidden or
   // system. Order is the file system's.
   virtual bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) = 0;
-
-  // Makes the bytes of the file at `path` durable: once it answers true, a
-  // power loss keeps them (fdatasync, FlushFileBuffers). The default opens
-  // the file and flushes that handle.
-  virtual bool FlushFile(const std::string& path);
-  // Makes the entries of a folder durable (files created, renamed or removed
-  // in it) where the platform needs a call of its own for that: fsync of the
-  // folder on POSIX; nothing on Windows, whose renames write through. The
-  // default does nothing.
-  virtual bool SyncDir(const std::string& path);
 
   // The fixed file version from an executable's version resource.
   virtual bool GetFileVersion(const std::string& path, FileVersion* out) = 0;
@@ -132,6 +152,10 @@ class Os {
 
   // Writes `text` as the whole content of a file, replacing it.
   virtual bool WriteTextFile(const std::string& path, const std::string& text) = 0;
+
+  // Today's date on the local clock, as tables and indexes record the day of
+  // their last change.
+  virtual CalendarDate Today() = 0;
 };
 
 // The real operating system: Win32 on Windows, POSIX elsewhere. Lives as long

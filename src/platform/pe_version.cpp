@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace tabmend::platform {
 
 namespace {
@@ -17,13 +19,6 @@ constexpr std::size_t kMaxBlock = 0xFFFF;
 // it also bounds the work of every address look-up.
 constexpr std::uint16_t kMaxSections = 96;
 
-std::uint16_t U16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t U32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 struct Section {
   std::uint32_t virtual_address;
@@ -39,11 +34,11 @@ class PeImage {
   bool Load() {
     unsigned char dos[64];
     if (!read_(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
-    const std::uint64_t pe = U32(dos + 0x3C);
+    const std::uint64_t pe = Get32(dos + 0x3C);
     unsigned char coff[24];
     if (!read_(pe, coff, sizeof coff) || std::memcmp(coff, "PE\0\0", 4) != 0) return false;
-    const std::uint16_t section_count = U16(coff + 6);
-    const std::uint16_t optional_size = U16(coff + 20);
+    const std::uint16_t section_count = Get16(coff + 6);
+    const std::uint16_t optional_size = Get16(coff + 20);
 
     // The optional header's first 2 bytes tell PE32 from PE32+, which places
     // the data directories differently.
@@ -51,23 +46,23 @@ class PeImage {
     const std::size_t opt_read = optional_size < opt.size() ? optional_size : opt.size();
     if (opt_read < 2 || !read_(pe + 24, opt.data(), opt_read)) return false;
     std::size_t count_at = 0;
-    switch (U16(opt.data())) {
+    switch (Get16(opt.data())) {
       case 0x10B: count_at = 92; break;
       case 0x20B: count_at = 108; break;
       default: return false;
     }
     const std::size_t dirs_at = count_at + 4;
     const std::size_t resource_at = dirs_at + 2 * 8;  // directory 2: resources
-    if (opt_read < resource_at + 8 || U32(opt.data() + count_at) < 3) return false;
-    resource_rva_ = U32(opt.data() + resource_at);
-    if (resource_rva_ == 0 || U32(opt.data() + resource_at + 4) == 0) return false;
+    if (opt_read < resource_at + 8 || Get32(opt.data() + count_at) < 3) return false;
+    resource_rva_ = Get32(opt.data() + resource_at);
+    if (resource_rva_ == 0 || Get32(opt.data() + resource_at + 4) == 0) return false;
 
     if (section_count > kMaxSections) return false;
     const std::uint64_t table = pe + 24 + optional_size;
     for (std::uint16_t i = 0; i < section_count; ++i) {
       unsigned char raw[40];
       if (!read_(table + 40ull * i, raw, sizeof raw)) return false;
-      sections_.push_back({U32(raw + 12), U32(raw + 8), U32(raw + 16), U32(raw + 20)});
+      sections_.push_back({Get32(raw + 12), Get32(raw + 8), Get32(raw + 16), Get32(raw + 20)});
     }
     return true;
   }
@@ -101,16 +96,16 @@ bool FindEntry(const PeImage& image, std::uint32_t directory, const std::uint32_
   if (!image.ReadRva(image.resource_rva() + std::uint64_t{directory}, head, sizeof head)) {
     return false;
   }
-  const std::uint32_t named = U16(head + 12);
-  const std::uint32_t total = named + U16(head + 14);
+  const std::uint32_t named = Get16(head + 12);
+  const std::uint32_t total = named + Get16(head + 14);
   const std::uint64_t entries = image.resource_rva() + std::uint64_t{directory} + 16;
   // Named entries come first; numeric names follow them.
   for (std::uint32_t i = id != nullptr ? named : 0; i < total; ++i) {
     unsigned char entry[8];
     if (!image.ReadRva(entries + 8ull * i, entry, sizeof entry)) return false;
-    const std::uint32_t name = U32(entry);
+    const std::uint32_t name = Get32(entry);
     if (id != nullptr && ((name & 0x80000000u) != 0 || name != *id)) continue;
-    *offset_word = U32(entry + 4);
+    *offset_word = Get32(entry + 4);
     return true;
   }
   return false;
@@ -120,21 +115,21 @@ bool FindEntry(const PeImage& image, std::uint32_t directory, const std::uint32_
 // wType, the key in UTF-16 with its terminator, padding to 4 bytes, value).
 bool FixedInfoFromBlock(const std::vector<unsigned char>& block, platform::FileVersion* out) {
   if (block.size() < 6) return false;
-  std::size_t limit = U16(block.data());
+  std::size_t limit = Get16(block.data());
   if (limit > block.size()) limit = block.size();
   // Blocks with an 8-bit key come from 16-bit executables only.
   if (limit < 6 || block[4] >= ' ') return false;
   std::size_t at = 6;
   for (;;) {
     if (at + 2 > limit) return false;
-    const bool end = U16(block.data() + at) == 0;
+    const bool end = Get16(block.data() + at) == 0;
     at += 2;
     if (end) break;
   }
   at = (at + 3) & ~std::size_t{3};
-  if (U16(block.data() + 2) < kFixedInfoSize || at + kFixedInfoSize > limit) return false;
-  const std::uint32_t ms = U32(block.data() + at + 8);
-  const std::uint32_t ls = U32(block.data() + at + 12);
+  if (Get16(block.data() + 2) < kFixedInfoSize || at + kFixedInfoSize > limit) return false;
+  const std::uint32_t ms = Get32(block.data() + at + 8);
+  const std::uint32_t ls = Get32(block.data() + at + 12);
   out->part[0] = static_cast<std::uint16_t>(ms >> 16);
   out->part[1] = static_cast<std::uint16_t>(ms & 0xFFFF);
   out->part[2] = static_cast<std::uint16_t>(ls >> 16);
@@ -167,8 +162,8 @@ bool ReadPeFileVersion(const ReadExact& read, platform::FileVersion* out) {
                        sizeof data_entry)) {
       return false;
     }
-    const std::uint32_t data_rva = U32(data_entry);
-    std::size_t size = U32(data_entry + 4);
+    const std::uint32_t data_rva = Get32(data_entry);
+    std::size_t size = Get32(data_entry + 4);
     if (size == 0) return false;
     if (size > kMaxBlock) size = kMaxBlock;
     std::vector<unsigned char> block(size);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/ini_file.h"
 #include "platform/pe_version.h"
@@ -18,6 +19,12 @@
 namespace tabmend::platform {
 
 namespace {
+
+// Answers false with the system's text for `code` in `why` (optional).
+bool Fail(std::string* why, int code) {
+  if (why) *why = std::strerror(code);
+  return false;
+}
 
 class PosixFile final : public File {
  public:
@@ -65,7 +72,12 @@ class PosixFile final : public File {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
   }
 
-  bool Flush() override { return true; }
+  bool Flush() override {
+    while (::fdatasync(fd_) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
 
   bool LockRange(std::uint64_t offset, std::uint64_t length) override {
     return Lock(F_WRLCK, offset, length);
@@ -96,7 +108,7 @@ class PosixFile final : public File {
 class PosixOs final : public Os {
  public:
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode, Share /*share*/,
-                                 std::string* error) override {
+                                 std::string* why) override {
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::kRead: flags |= O_RDONLY; break;
@@ -106,12 +118,12 @@ class PosixOs final : public Os {
     const std::string native = NativePath(path);
     struct stat st;
     if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (error) *error = "is a directory";
+      if (why) *why = "is a directory";
       return nullptr;
     }
     int fd = ::open(native.c_str(), flags, 0666);
     if (fd < 0) {
-      if (error) *error = std::strerror(errno);
+      Fail(why, errno);
       return nullptr;
     }
     return std::make_unique<PosixFile>(fd);
@@ -131,64 +143,70 @@ class PosixOs final : public Os {
     return true;
   }
 
-  bool Copy(const std::string& from, const std::string& to) override {
+  bool Copy(const std::string& from, const std::string& to, std::string* why = nullptr) override {
     int in = ::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0) return Fail(why, errno);
     struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(in);
-      return false;
-    }
-    int out = ::open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int code = ::fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    const int out_flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    int out = code != 0 ? -1 : ::open(NativePath(to).c_str(), out_flags, 0666);
     if (out < 0) {
+      if (code == 0) code = errno;
       ::close(in);
-      return false;
+      return Fail(why, code);
     }
-    bool ok = true;
     char buf[1 << 16];
     for (;;) {
       ssize_t r = ::read(in, buf, sizeof buf);
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0) { ok = false; break; }
+      if (r < 0) { code = errno; break; }
       if (r == 0) break;
       ssize_t off = 0;
       while (off < r) {
         ssize_t w = ::write(out, buf + off, static_cast<std::size_t>(r - off));
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0) { ok = false; break; }
+        if (w < 0) { code = errno; break; }
         off += w;
       }
-      if (!ok) break;
+      if (code != 0) break;
     }
     ::close(in);
-    if (::close(out) != 0) ok = false;
-    return ok;
+    if (::close(out) != 0 && code == 0) code = errno;
+    return code == 0 || Fail(why, code);
   }
 
-  bool Rename(const std::string& from, const std::string& to) override {
+  bool Rename(const std::string& from, const std::string& to,
+              std::string* why = nullptr) override {
     const std::string target = NativePath(to);
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0) return false;  // as Windows: no replacing
-    return ::rename(NativePath(from).c_str(), target.c_str()) == 0;
+    if (::lstat(target.c_str(), &st) == 0) return Fail(why, EEXIST);  // as Windows: no replacing
+    return ::rename(NativePath(from).c_str(), target.c_str()) == 0 || Fail(why, errno);
   }
 
-  bool RemoveFile(const std::string& path) override {
+  bool RemoveFile(const std::string& path, std::string* why = nullptr) override {
     const std::string native = NativePath(path);
     struct stat st;
-    if (::lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::unlink(native.c_str()) == 0;
+    if (::lstat(native.c_str(), &st) != 0) return Fail(why, errno);
+    if (S_ISDIR(st.st_mode)) return Fail(why, EISDIR);
+    return ::unlink(native.c_str()) == 0 || Fail(why, errno);
   }
 
-  bool CreateDir(const std::string& path) override {
-    return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+  bool CreateDir(const std::string& path, std::string* why = nullptr) override {
+    return ::mkdir(NativePath(path).c_str(), 0777) == 0 || Fail(why, errno);
   }
 
-  bool FlushFile(const std::string& path) override {
-    return SyncOpened(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC), true);
-  }
-
-  bool SyncDir(const std::string& path) override {
-    return SyncOpened(::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), false);
+  bool SyncDir(const std::string& path, std::string* why = nullptr) override {
+    int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(why, errno);
+    int code = 0;
+    while (::fsync(fd) != 0) {
+      if (errno != EINTR) {
+        code = errno;
+        break;
+      }
+    }
+    ::close(fd);
+    return code == 0 || Fail(why, code);
   }
 
   bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) override {
@@ -244,18 +262,14 @@ class PosixOs final : public Os {
     return f && f->WriteAt(0, text.data(), text.size());
   }
 
- private:
-  // Syncs and closes `fd` (-1: the open failed); a folder needs fsync, a
-  // file's data fdatasync.
-  static bool SyncOpened(int fd, bool data_only) {
-    if (fd < 0) return false;
-    int rc;
-    do {
-      rc = data_only ? ::fdatasync(fd) : ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    return ::close(fd) == 0 && rc == 0;
+  CalendarDate Today() override {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::localtime_r(&now, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
   }
 
+ private:
   // Read anew on every use: the registry is external state that may change
   // between calls.
   bool LoadRegistry(std::string* error) {

@@ -3,23 +3,19 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/bytes.h"
+
 namespace tabmend::platform {
 
 namespace {
-
-std::string Fold(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // UTF-16LE to 8-bit: characters above 0xFF become "?" (registry paths of
 // this system are plain ASCII).
 std::string FromUtf16(const std::string& bytes, std::size_t start) {
   std::string out;
   for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
-    unsigned code = static_cast<unsigned char>(bytes[i]) |
-                    (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    unsigned code = Get16(bytes, i);
     out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
   }
   return out;
@@ -159,8 +155,8 @@ bool RegistryFile::Parse(const std::string& bytes, std::string* error) {
       if (!name.empty() && name[0] == '-') continue;  // a deletion: the key is absent
       for (const char* root : kRoots) {
         std::string r = root;
-        if (Fold(name.substr(0, r.size())) == Fold(r)) {
-          current = &keys_[Fold(name.substr(r.size()))];
+        if (AsciiLower(name.substr(0, r.size())) == AsciiLower(r)) {
+          current = &keys_[AsciiLower(name.substr(r.size()))];
           break;
         }
       }
@@ -189,9 +185,9 @@ bool RegistryFile::Parse(const std::string& bytes, std::string* error) {
       }
       v.is_text = true;
     } else if (data == "-") {
-      if (current) current->erase(Fold(value_name));
+      if (current) current->erase(AsciiLower(value_name));
       continue;
-    } else if (Fold(data.substr(0, 7)) == "hex(2):") {
+    } else if (AsciiLower(data.substr(0, 7)) == "hex(2):") {
       std::string raw;
       if (!ParseHexBytes(data.substr(7), &raw)) {
         if (error) *error = "line " + std::to_string(n + 1) + ": bad hex data";
@@ -203,18 +199,18 @@ bool RegistryFile::Parse(const std::string& bytes, std::string* error) {
     } else {
       v.is_text = false;  // dword:, hex:, hex(7): and the rest
     }
-    if (current) (*current)[Fold(value_name)] = v;
+    if (current) (*current)[AsciiLower(value_name)] = v;
   }
   return true;
 }
 
-bool RegistryFile::HasKey(const std::string& key) const { return keys_.count(Fold(key)) != 0; }
+bool RegistryFile::HasKey(const std::string& key) const { return keys_.count(AsciiLower(key)) != 0; }
 
 RegRead RegistryFile::ReadText(const std::string& key, const std::string& value_name,
                                std::string* text) const {
-  auto k = keys_.find(Fold(key));
+  auto k = keys_.find(AsciiLower(key));
   if (k == keys_.end()) return RegRead::kAbsent;
-  auto v = k->second.find(Fold(value_name));
+  auto v = k->second.find(AsciiLower(value_name));
   if (v == k->second.end()) return RegRead::kAbsent;
   if (!v->second.is_text) return RegRead::kOtherType;
   *text = SlashesToBackslashes(v->second.text);

@@ -3,21 +3,56 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/retry.h"
 
 namespace tabmend::platform {
 
 namespace {
 
-std::string LastErrorText() {
+std::string ErrorText(DWORD code) {
   char buf[512];
-  DWORD code = ::GetLastError();
   DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, buf, sizeof buf, nullptr);
   while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) --n;
   return n > 0 ? std::string(buf, n) : "system error " + std::to_string(code);
+}
+
+// Whether a failure with `code` may pass by waiting: another program holds
+// the file, or it is being deleted. A denial is for good when `target` (the
+// file the call opens, writes or deletes; empty when none) is read-only or a
+// folder.
+bool Transient(DWORD code, const std::string& target) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  if (target.empty()) return true;
+  DWORD attributes = ::GetFileAttributesA(target.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+// For calls that another program's hold does not concern, or whose caller
+// handles a refusal itself.
+constexpr RetryPolicy kOnce{1, 0};
+
+// Runs `call` (a Win32 call answering success, its reason in GetLastError)
+// under `policy`; on failure `why` (optional) gets the last reason.
+bool Retried(const std::function<bool()>& call, const std::string& target, std::string* why,
+             const RetryPolicy& policy = {}) {
+  DWORD code = 0;
+  bool ok = RetryTransient(
+      [&] {
+        if (call()) return true;
+        code = ::GetLastError();
+        return false;
+      },
+      [&] { return Transient(code, target); },
+      [](int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }, policy);
+  if (!ok && why) *why = ErrorText(code);
+  return ok;
 }
 
 class Win32File final : public File {
@@ -100,7 +135,7 @@ class Win32File final : public File {
 class Win32Os final : public Os {
  public:
   std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode, Share share,
-                                 std::string* error) override {
+                                 std::string* why) override {
     DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = mode == OpenMode::kCreate ? CREATE_ALWAYS : OPEN_EXISTING;
     DWORD share_mode = 0;
@@ -109,10 +144,16 @@ class Win32Os final : public Os {
       case Share::kReadOnly: share_mode = FILE_SHARE_READ; break;
       case Share::kExclusive: share_mode = 0; break;
     }
-    HANDLE h = ::CreateFileA(path.c_str(), access, share_mode, nullptr, disposition,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      if (error) *error = LastErrorText();
+    HANDLE h = INVALID_HANDLE_VALUE;
+    auto open = [&] {
+      h = ::CreateFileA(path.c_str(), access, share_mode, nullptr, disposition,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      return h != INVALID_HANDLE_VALUE;
+    };
+    // An existing file is opened once: the engine reads a sharing violation
+    // as another opener's share mode and picks its fallback itself, which a
+    // wait before each refusal would only delay.
+    if (!Retried(open, path, why, mode == OpenMode::kCreate ? RetryPolicy{} : kOnce)) {
       return nullptr;
     }
     return std::make_unique<Win32File>(h);
@@ -129,20 +170,31 @@ class Win32Os final : public Os {
     return true;
   }
 
-  bool Copy(const std::string& from, const std::string& to) override {
-    return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  bool Copy(const std::string& from, const std::string& to, std::string* why = nullptr) override {
+    return Retried([&] { return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0; }, to, why);
   }
 
-  bool Rename(const std::string& from, const std::string& to) override {
-    // Write-through: the move is on disk when the call returns, so a folder
-    // needs no flush of its own.
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  bool Rename(const std::string& from, const std::string& to,
+              std::string* why = nullptr) override {
+    // Write-through: the rename is on disk when the call answers, as the
+    // replacement's staged installs rely on.
+    return Retried(
+        [&] { return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0; },
+        std::string(), why);
   }
 
-  bool RemoveFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }
+  bool RemoveFile(const std::string& path, std::string* why = nullptr) override {
+    return Retried([&] { return ::DeleteFileA(path.c_str()) != 0; }, path, why);
+  }
 
-  bool CreateDir(const std::string& path) override {
-    return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+  bool CreateDir(const std::string& path, std::string* why = nullptr) override {
+    return Retried([&] { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }, path, why,
+                   kOnce);
+  }
+
+  // NTFS logs its directory changes itself; there is nothing to flush.
+  bool SyncDir(const std::string& /*path*/, std::string* /*why*/ = nullptr) override {
+    return true;
   }
 
   bool ListDirectory(const std::string& path, std::vector<DirEntry>* out) override {
@@ -257,6 +309,12 @@ class Win32Os final : public Os {
   bool WriteTextFile(const std::string& path, const std::string& text) override {
     std::unique_ptr<File> f = OpenFile(path, OpenMode::kCreate, Share::kExclusive, nullptr);
     return f && f->WriteAt(0, text.data(), text.size());
+  }
+
+  CalendarDate Today() override {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
   }
 };
 

@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "context/directories.h"
-#include "xbase/index_calls.h"
-#include "xbase/table_calls.h"
+#include "xbase/opened_table.h"
 
 namespace tabmend::replace {
 
@@ -16,29 +15,6 @@ struct MapEntry {
   bool memo;
 };
 
-// Both tables and their indexes, closed index first on every way out.
-struct Tables {
-  xbase::Engine* engine;
-  xbase::Table* source = nullptr;
-  xbase::Index* source_index = nullptr;
-  xbase::Table* target = nullptr;
-  xbase::Index* target_index = nullptr;
-
-  ~Tables() {
-    if (source_index != nullptr) xbase::i4close(source_index);
-    if (source != nullptr) {
-      xbase::d4unlock(source);
-      xbase::d4close(source);
-    }
-    if (target_index != nullptr) xbase::i4close(target_index);
-    if (target != nullptr) {
-      xbase::d4unlock(target);
-      xbase::d4close(target);
-    }
-    xbase::code4errorCode(engine, 0);
-  }
-};
-
 bool OnRecordOrEnd(int answer) { return answer == xbase::r4success || answer == xbase::r4eof; }
 
 }  // namespace
@@ -48,28 +24,26 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
                             std::size_t map_size) {
   const std::string from = context::AddTrailingBackslash(from_in) + base;
   const std::string to = context::AddTrailingBackslash(to_in) + base;
-  Tables t{engine};
+  // Both closed index first on every way out, the source first.
+  xbase::OpenedTable target_files{engine};
+  xbase::OpenedTable source_files{engine};
 
-  t.source = xbase::d4open(engine, from + ".dbf");
-  if (t.source == nullptr) return CopyAnswer::kFailed;
-  t.source_index = xbase::i4open(t.source, from + ".mdx");
-  if (t.source_index == nullptr) return CopyAnswer::kFailed;
-  const int source_top = xbase::d4top(t.source);
+  if (!source_files.Open(from + ".dbf", from + ".mdx")) return CopyAnswer::kFailed;
+  xbase::Table* source_table = source_files.table();
+  const int source_top = xbase::d4top(source_table);
   if (!OnRecordOrEnd(source_top)) return CopyAnswer::kFailed;
   const bool source_empty = source_top == xbase::r4eof;
 
-  t.target = xbase::d4open(engine, to + ".dbf");
-  if (t.target == nullptr) return CopyAnswer::kFailed;
-  t.target_index = xbase::i4open(t.target, to + ".mdx");
-  if (t.target_index == nullptr) return CopyAnswer::kFailed;
-  if (!OnRecordOrEnd(xbase::d4top(t.target))) return CopyAnswer::kFailed;
+  if (!target_files.Open(to + ".dbf", to + ".mdx")) return CopyAnswer::kFailed;
+  xbase::Table* target_table = target_files.table();
+  if (!OnRecordOrEnd(xbase::d4top(target_table))) return CopyAnswer::kFailed;
 
   std::vector<MapEntry> map;
-  const int fields = xbase::d4numFields(t.source);
+  const int fields = xbase::d4numFields(source_table);
   for (int j = 1; j <= fields; ++j) {
     if (map.size() == map_size) return CopyAnswer::kFault;
-    xbase::Field* source = xbase::d4fieldJ(t.source, j);
-    xbase::Field* target = xbase::d4field(t.target, xbase::f4name(source));
+    xbase::Field* source = xbase::d4fieldJ(source_table, j);
+    xbase::Field* target = xbase::d4field(target_table, xbase::f4name(source));
     if (target == nullptr) {
       xbase::code4errorCode(engine, 0);
       continue;
@@ -82,12 +56,10 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
     // keeping the tags in step with each append would do that work twice
     // (and dominate the time of a large copy), so the index is closed
     // meanwhile and opened again for the rebuild.
-    const int closed = xbase::i4close(t.target_index);
-    t.target_index = nullptr;
-    if (closed != 0) return CopyAnswer::kFailed;
+    if (!target_files.CloseIndex()) return CopyAnswer::kFailed;
     for (;;) {
-      if (xbase::d4deleted(t.source) == 0) {
-        if (xbase::d4appendBlank(t.target) != 0) return CopyAnswer::kFailed;
+      if (xbase::d4deleted(source_table) == 0) {
+        if (xbase::d4appendBlank(target_table) != 0) return CopyAnswer::kFailed;
         for (const MapEntry& e : map) {
           // Assignment answers are not checked: a value that does not fit
           // is the engine's business, as the target's width decides.
@@ -105,11 +77,11 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
             xbase::f4assignField(e.target, e.source);
           }
         }
-        if (xbase::d4writeLow(t.target, xbase::d4recNoLow(t.target), 0, 1) != 0) {
+        if (xbase::d4writeLow(target_table, xbase::d4recNoLow(target_table), 0, 1) != 0) {
           return CopyAnswer::kFailed;
         }
       }
-      const int moved = xbase::d4skip(t.source, 1);
+      const int moved = xbase::d4skip(source_table, 1);
       if (moved == xbase::r4eof) break;
       // An engine error while moving ends the copy rather than repeating a
       // record or looping for ever.
@@ -117,19 +89,13 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
     }
   }
 
-  if (t.target_index == nullptr) {
-    t.target_index = xbase::i4open(t.target, to + ".mdx");
-    if (t.target_index == nullptr) return CopyAnswer::kFailed;
+  if (target_files.index() == nullptr && !target_files.OpenIndex(to + ".mdx")) {
+    return CopyAnswer::kFailed;
   }
-  if (xbase::d4reindex(t.target) != 0) return CopyAnswer::kFailed;
+  if (xbase::d4reindex(target_table) != 0) return CopyAnswer::kFailed;
   // Buffered writes reach the target's files only now; a failure to write
   // them back is a failed copy, not a finished one.
-  const bool index_closed = xbase::i4close(t.target_index) == 0;
-  t.target_index = nullptr;
-  const bool unlocked = xbase::d4unlock(t.target) == 0;
-  const bool closed = xbase::d4close(t.target) == 0;
-  t.target = nullptr;
-  return index_closed && unlocked && closed ? CopyAnswer::kCopied : CopyAnswer::kFailed;
+  return target_files.Close() ? CopyAnswer::kCopied : CopyAnswer::kFailed;
 }
 
 }  // namespace tabmend::replace

@@ -110,10 +110,11 @@ bool WriteJournal(platform::Os& os, const std::string& update_dir, const Journal
   {
     std::unique_ptr<platform::File> file =
         os.OpenFile(draft, platform::OpenMode::kCreate, platform::Share::kExclusive, nullptr);
-    if (file == nullptr || !file->WriteAt(0, text.data(), text.size())) return false;
+    if (file == nullptr || !file->WriteAt(0, text.data(), text.size()) || !file->Flush()) {
+      return false;
+    }
   }
-  return os.FlushFile(draft) && os.Rename(draft, update_dir + kJournalName) &&
-         os.SyncDir(update_dir);
+  return os.Rename(draft, update_dir + kJournalName) && os.SyncDir(update_dir);
 }
 
 bool ReadJournal(platform::Os& os, const std::string& update_dir, std::string* text) {

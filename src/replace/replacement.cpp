@@ -121,7 +121,7 @@ bool Procedure::FlushBackups() {
     const std::string backup = dirs_.BackupDir + f.name;
     for (const std::string& base : update_.tables) {
       for (const std::string& name : Copied(base, backup).Names()) {
-        if (!os_.FlushFile(backup + name)) return false;
+        if (!FlushFileAt(os_, backup + name)) return false;
       }
     }
     if (!os_.SyncDir(backup)) return false;

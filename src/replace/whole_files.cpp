@@ -1,5 +1,6 @@
 #include "replace/whole_files.h"
 
+#include <memory>
 #include <set>
 
 namespace tabmend::replace {
@@ -12,10 +13,16 @@ std::string StagingName(const std::string& name) {
   return staged;
 }
 
+bool FlushFileAt(platform::Os& os, const std::string& path) {
+  std::unique_ptr<platform::File> file =
+      os.OpenFile(path, platform::OpenMode::kReadWrite, platform::Share::kAll, nullptr);
+  return file != nullptr && file->Flush();
+}
+
 bool PlaceWhole(platform::Os& os, const std::vector<Placement>& files, std::string* failed) {
   for (const Placement& p : files) {
     const std::string staged = p.folder + StagingName(p.name);
-    if (!os.Copy(p.from, staged) || !os.FlushFile(staged)) {
+    if (!os.Copy(p.from, staged) || !FlushFileAt(os, staged)) {
       *failed = staged;
       return false;
     }

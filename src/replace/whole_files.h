@@ -16,6 +16,10 @@ namespace tabmend::replace {
 // form; no table open, listing or index lookup finds it.
 std::string StagingName(const std::string& name);
 
+// Opens the file at `path` and flushes it (File::Flush: its bytes reach the
+// disk); false when either fails.
+bool FlushFileAt(platform::Os& os, const std::string& path);
+
 struct Placement {
   std::string from;    // full path of the source file
   std::string folder;  // live folder, ending in "\"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "xbase/index/index_registry.h"
 #include "xbase/index/mdx_salvage.h"
 #include "xbase/table/open_to_read.h"
@@ -28,13 +29,6 @@ std::string ProductionPath(const Table& table) {
   std::size_t dot = path.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
   return path + ".mdx";
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
 }
 
 }  // namespace
@@ -116,7 +110,7 @@ class Index final : public RecordHook, public RecordSource {
 Index* i4open(Table* table, const std::string& mdx_path) {
   if (table == nullptr) return nullptr;
   Engine& engine = table->engine();
-  auto index = std::make_unique<Index>(table, Upper(mdx_path) == Upper(ProductionPath(*table)));
+  auto index = std::make_unique<Index>(table, platform::AsciiUpper(mdx_path) == platform::AsciiUpper(ProductionPath(*table)));
   int code = 0;
   std::string error;
   auto mdx = MdxIndex::Open(engine.os(), mdx_path, table->Fields(), index.get(), false, &code,
@@ -155,7 +149,7 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
   Engine& engine = table->engine();
   if (int rc = table->WriteCurrent(); rc != r4success) return nullptr;
   std::string path = mdx_path.empty() ? ProductionPath(*table) : mdx_path;
-  bool production = Upper(path) == Upper(ProductionPath(*table));
+  bool production = platform::AsciiUpper(path) == platform::AsciiUpper(ProductionPath(*table));
   auto index = std::make_unique<Index>(table, production);
   std::string base = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
   base = base.substr(0, base.find('.'));
@@ -174,7 +168,7 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
     const auto& fields = table->Fields();
     for (std::size_t f = 0; f < fields.size(); ++f) {
       bool own = std::any_of(tags.begin(), tags.end(), [&](const TagDefinition& t) {
-        return t.filter.empty() && Upper(t.expression) == Upper(fields[f].name);
+        return t.filter.empty() && platform::AsciiUpper(t.expression) == platform::AsciiUpper(fields[f].name);
       });
       table->SetFieldIndexFlag(f, own);
     }
@@ -197,7 +191,7 @@ MdxIndex* i4file(Index* index) { return index == nullptr ? nullptr : index->mdx(
 Tag* i4tag(Index* index, const std::string& name) {
   if (index == nullptr || index->table() == nullptr) return nullptr;
   Tag* tag = index->mdx()->FindTag(name);
-  if (tag == nullptr) index->table()->engine().SetError(e4tagName, "no tag " + Upper(name) + " in the index");
+  if (tag == nullptr) index->table()->engine().SetError(e4tagName, "no tag " + platform::AsciiUpper(name) + " in the index");
   return tag;
 }
 
@@ -206,7 +200,7 @@ Tag* d4tag(Table* table, const std::string& name) {
   for (Index* index : IndexRegistry::IndexesOf(table->engine(), table)) {
     if (Tag* tag = index->mdx()->FindTag(name); tag != nullptr) return tag;
   }
-  table->engine().SetError(e4tagName, table->path() + ": no open index has a tag " + Upper(name));
+  table->engine().SetError(e4tagName, table->path() + ": no open index has a tag " + platform::AsciiUpper(name));
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/exe_release.h"
+#include "platform/bytes.h"
 #include "platform/pe_version.h"
 #include "exe_versions/exe_change.h"
 #include "support/temp_dir.h"
@@ -44,13 +45,8 @@ struct Image {
   std::size_t SectionHeader() const { return kPe + 24 + OptionalSize(); }
   std::size_t DataDirs() const { return kPe + 24 + (wide ? 112 : 96); }
 
-  void Put16(std::size_t at, std::uint16_t v) {
-    bytes[at] = static_cast<char>(v & 0xFF);
-    bytes[at + 1] = static_cast<char>(v >> 8);
-  }
-  void Put32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
+  void Put16(std::size_t at, std::uint16_t v) { platform::Put16(&bytes, at, v); }
+  void Put32(std::size_t at, std::uint32_t v) { platform::Put32(&bytes, at, v); }
 
   explicit Image(bool pe32plus = false) : wide(pe32plus), bytes(kRsrc + 0x200, '\0') {
     bytes[0] = 'M';

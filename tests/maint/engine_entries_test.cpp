@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "host/entry_rules.h"
-#include "installation.h"
+#include "platform/bytes.h"
+#include "support/installation.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
@@ -32,7 +33,7 @@ struct EngineScope {
 // A table "codes" of CODE C4 and NAME C10 with the tag BY_CODE.
 void CreateCodes(Installation& inst, const std::string& folder,
                  const std::vector<std::string>& codes) {
-  EngineScope e(inst.os);
+  EngineScope e(inst.recording);
   Table* t = d4create(e.engine, folder + "codes.dbf", {{"CODE", 'C', 4, 0}, {"NAME", 'C', 10, 0}});
   ASSERT_NE(t, nullptr) << e.Error();
   for (const std::string& code : codes) {
@@ -50,7 +51,7 @@ void CreateCodes(Installation& inst, const std::string& folder,
 // by a seek.
 std::vector<std::string> CodesInTagOrder(Installation& inst, const std::string& folder,
                                          bool seek = true) {
-  EngineScope e(inst.os);
+  EngineScope e(inst.recording);
   std::vector<std::string> out;
   Table* t = d4open(e.engine, folder + "codes.dbf");
   EXPECT_NE(t, nullptr) << e.Error();
@@ -79,10 +80,8 @@ void WriteConfig(Installation& inst, const std::string& body) {
 // index no longer matches the data.
 void PatchRecord(Installation& inst, const std::string& rel, int recno, const std::string& code) {
   std::string bytes = inst.root.ReadFile(rel);
-  const std::size_t header =
-      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-  const std::size_t length =
-      static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  const std::size_t header = platform::Get16(bytes, 8);
+  const std::size_t length = platform::Get16(bytes, 10);
   bytes.replace(header + (recno - 1) * length + 1, code.size(), code);
   inst.root.WriteFile(rel, bytes);
 }
@@ -98,7 +97,7 @@ void AppendUncounted(Installation& inst, const std::string& rel, const std::stri
 }
 
 TEST(ReindexEntry, RebuildsStaleIndexesAndCountsLostRecords) {
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   const std::string data = inst.win(inst.data());
   CreateCodes(inst, data, {"0300", "0100", "0200"});
   PatchRecord(inst, "server/data/codes.dbf", 2, "0400");  // 0100 becomes 0400
@@ -131,7 +130,7 @@ TEST(ReindexEntry, EngineReasonsInTheMessage) {
       {"IndexUnreadable", nullptr, "not an index", " [Unable to open index file.]"},
   };
   for (const Case& c : cases) {
-    Installation inst;
+    Installation inst{testing::kDataBelowServer};
     CreateCodes(inst, inst.win(inst.data()), {"0100"});
     if (c.dbf) inst.root.WriteFile("server/data/codes.dbf", c.dbf);
     if (c.mdx) inst.root.WriteFile("server/data/codes.mdx", c.mdx);
@@ -145,10 +144,10 @@ TEST(ReindexEntry, EngineReasonsInTheMessage) {
 
 // A rebuild that fails inside the engine carries the engine's own text.
 TEST(ReindexEntry, FailedRebuildCarriesTheEngineText) {
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   CreateCodes(inst, inst.win(inst.data()), {"0200", "0100"});
   WriteConfig(inst, "codes.dbf=1\r\n");
-  inst.test_os.FailNth(testing::Op::kWrite, 1);
+  inst.os.FailNth(testing::Op::kWrite, 1);
   EXPECT_EQ(inst.Run(host::ReindexAllDatabaseFilesRules()), -1);
   const std::string message = inst.ErrorVariable();
   const std::string head = "Unable to reindex database file: codes.DBF [";
@@ -161,7 +160,7 @@ TEST(ReindexEntry, FailedRebuildCarriesTheEngineText) {
 // definitions its header still holds; cut inside those, it is reported and
 // left alone.
 TEST(ReindexEntry, CutIndexIsRebuiltFromItsTagDefinitions) {
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   const std::string data = inst.win(inst.data());
   CreateCodes(inst, data, {"0300", "0100", "0200"});
   {
@@ -215,7 +214,7 @@ TEST(ReindexEntry, CutIndexIsRebuiltFromItsTagDefinitions) {
 // revcode with REV_CODE C4 and REV_CHGS N12.4, tag BY_CODE.
 void CreateRevcode(Installation& inst, const std::vector<std::pair<std::string, double>>& rows,
                    int deleted_row = -1) {
-  EngineScope e(inst.os);
+  EngineScope e(inst.recording);
   Table* t =
       d4create(e.engine, inst.win(inst.data()) + "revcode.dbf",
                {{"REV_CODE", 'C', 4, 0}, {"REV_DESC", 'C', 20, 0}, {"REV_CHGS", 'N', 12, 4}});
@@ -237,7 +236,7 @@ void CreateRevcode(Installation& inst, const std::vector<std::pair<std::string, 
 
 // Code to charge, in record order.
 std::vector<std::pair<std::string, double>> Charges(Installation& inst) {
-  EngineScope e(inst.os);
+  EngineScope e(inst.recording);
   std::vector<std::pair<std::string, double>> out;
   Table* t = d4open(e.engine, inst.win(inst.data()) + "revcode.dbf");
   EXPECT_NE(t, nullptr) << e.Error();
@@ -249,7 +248,7 @@ std::vector<std::pair<std::string, double>> Charges(Installation& inst) {
 }
 
 void SetAllCharges(Installation& inst, double value) {
-  EngineScope e(inst.os);
+  EngineScope e(inst.recording);
   Table* t = d4open(e.engine, inst.win(inst.data()) + "revcode.dbf");
   ASSERT_NE(t, nullptr);
   for (int rc = d4top(t); rc == 0; rc = d4skip(t, 1)) f4assignDouble(d4field(t, "REV_CHGS"), value);
@@ -257,7 +256,7 @@ void SetAllCharges(Installation& inst, double value) {
 }
 
 TEST(RevenueCodeEntries, BackupThenRestore) {
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   CreateRevcode(
       inst,
       {{"0450", 125.5}, {"0300", 1200}, {"0100", -3.25}, {"0200", 0}, {"0500", 77}, {"12", 0.0001}},
@@ -280,7 +279,7 @@ TEST(RevenueCodeEntries, BackupThenRestore) {
 }
 
 TEST(RevenueCodeEntries, MissingTable) {
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   EXPECT_EQ(inst.Run(host::BackupRevenueCodeChargeDataRules()), -1);
   EXPECT_EQ(std::string(inst.ErrorVariable()),
             "Error backing up Revenue Code charge data [Unable to open Revenue Codes reference "

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "installation.h"
+#include "platform/bytes.h"
+#include "support/installation.h"
 
 namespace tabmend::maint {
 namespace {
@@ -34,9 +35,7 @@ std::string TableFile(std::size_t size = 598) {
 }
 
 std::uint32_t CountOf(const std::string& bytes) {
-  return static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
-         static_cast<unsigned char>(bytes[6]) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[7])) << 24;
+  return platform::Get32(bytes, 4);
 }
 
 // Stands in for the engine: records which tables it was asked to reindex
@@ -180,7 +179,7 @@ void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 
 TEST_P(ListedTables, StopAtFirstFailureAndArchivesOnlyAfterSuccess) {
   const ListCase& c = GetParam();
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   WriteConfig(inst, "install", c.section);
   for (const char* f : c.files) inst.root.WriteFile(std::string("server/data/") + f, TableFile());
   inst.root.WriteFile("server/data/archub92/old/z.dbf", TableFile());
@@ -200,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListedTables, ::testing::ValuesIn(kListCases),
 
 TEST(ReindexAll, ConfigurationFileFromInstallThenServer) {
   {
-    Installation inst;
+    Installation inst{testing::kDataBelowServer};
     FakeReindex fake;
     inst.root.WriteFile("server/data/a.dbf", TableFile());
     inst.root.WriteFile("server/data/a.mdx", "i");
@@ -209,7 +208,7 @@ TEST(ReindexAll, ConfigurationFileFromInstallThenServer) {
     EXPECT_TRUE(fake.calls.empty());
   }
   for (bool both : {false, true}) {
-    Installation inst;
+    Installation inst{testing::kDataBelowServer};
     FakeReindex fake;
     for (const char* t : {"a", "b"}) {
       inst.root.WriteFile(std::string("server/data/") + t + ".dbf", TableFile());
@@ -223,7 +222,7 @@ TEST(ReindexAll, ConfigurationFileFromInstallThenServer) {
 }
 
 TEST(ReindexAll, MendsHeaderBeforeReindexing) {
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   WriteConfig(inst, "install", "bcclaim.dbf=1\r\n");
   inst.root.WriteFile("server/data/bcclaim.dbf", TableFile(748));
   inst.root.WriteFile("server/data/bcclaim.mdx", "i");
@@ -259,7 +258,7 @@ TEST(ReindexAll, KeysStayInsideTheDataDirectory) {
       {"sub\\x.dbf", "", {"sub\\x"}},
   };
   for (const Case& c : cases) {
-    Installation inst;
+    Installation inst{testing::kDataBelowServer};
     WriteConfig(inst, "install", std::string(c.key) + "=1\r\n");
     // Tables an escaping path would find: in the server folder (the data
     // directory's parent), in the temporary root, and one inside.
@@ -272,7 +271,7 @@ TEST(ReindexAll, KeysStayInsideTheDataDirectory) {
     EXPECT_EQ(r.error, c.message) << c.key;
     EXPECT_EQ(fake.calls, c.reindexed) << c.key;
     const std::string data = inst.win(inst.data());
-    for (const std::string& p : inst.os.touched()) {
+    for (const std::string& p : inst.recording.touched()) {
       const std::string ext = p.size() >= 4 ? p.substr(p.size() - 4) : "";
       if (ext != ".DBF" && ext != ".MDX") continue;
       EXPECT_EQ(p.compare(0, data.size(), data), 0) << c.key << ": " << p;
@@ -300,14 +299,14 @@ struct ArchiveInstall {
     inst.root.MakeDir(rel);
     std::filesystem::create_directory_symlink(inst.root.at(rel), inst.root.at("short/" + alias));
     const std::string long_win = inst.win(inst.root.at(rel));
-    inst.os.Alias(long_win, ShortWin(alias));
+    inst.recording.Alias(long_win, ShortWin(alias));
     return long_win;
   }
   std::string ShortWin(const std::string& alias) {
     return inst.win(inst.root.at("short/" + alias));
   }
 
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   FakeReindex fake;
 };
 
@@ -329,7 +328,7 @@ TEST(ArchivePass, ReindexesThroughShortFolder) {
   EXPECT_EQ(r.result, 0) << r.error;
   EXPECT_EQ(a.fake.calls, (std::vector<std::string>{"a", a.ShortWin("CLAIMS~1") + "bsclaim"}));
   EXPECT_EQ(CountOf(inst.root.ReadFile(rel + "bsclaim.dbf")), 13u);
-  for (const std::string& p : inst.os.touched()) {
+  for (const std::string& p : inst.recording.touched()) {
     EXPECT_EQ(p.find("Claims Archive 2019\\bsclaim"), std::string::npos) << p;
   }
 }
@@ -385,7 +384,7 @@ TEST(ArchivePass, NoShortFormCountsAsMissing) {
   const std::string long_win = a.Folder("archub92", "x", "X~1");
   inst.root.WriteFile("server/data/archub92/x/t.dbf", TableFile());
   inst.root.WriteFile("server/data/archub92/x/t.mdx", "i");
-  inst.test_os.FailNth(testing::Op::kShortPath, 1);
+  inst.os.FailNth(testing::Op::kShortPath, 1);
   EXPECT_EQ(RunReindex(inst, a.fake).error, "Unable to locate claim archive database file: " +
                                                 long_win + "t.DBF" + kCorruptArchiveTail);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "installation.h"
+#include "support/installation.h"
 
 namespace tabmend::maint {
 namespace {
@@ -100,7 +100,7 @@ class FakeTable final : public ChargeTable {
 };
 
 struct Harness {
-  Installation inst;
+  Installation inst{testing::kDataBelowServer};
   FakeRevcode db;
 
   ChargeTableFactory Factory() {
@@ -175,7 +175,7 @@ TEST(BackupRevenueCodeCharges, FailureLeavesNoFile) {
        "Unable to back up Revenue Codes charges data."},
       {"FieldsMissing", [](Harness& h) { h.db.fields_missing = true; },
        "Unable to back up Revenue Codes charges data."},
-      {"WriteFails", [](Harness& h) { h.inst.test_os.FailNth(Op::kWriteTextFile, 1); },
+      {"WriteFails", [](Harness& h) { h.inst.os.FailNth(Op::kWriteTextFile, 1); },
        "Unable to write temporary Revenue Code charge data file."},
   };
   for (const Case& c : cases) {
@@ -196,7 +196,7 @@ TEST(BackupRevenueCodeCharges, OldFileThatCannotBeDeleted) {
   Harness h;
   h.db.records = {{"0100", {1}}};
   h.inst.root.WriteFile(h.file(), "0100|5\r\n");
-  h.inst.test_os.FailNth(Op::kRemoveFile, 1);
+  h.inst.os.FailNth(Op::kRemoveFile, 1);
   EXPECT_EQ(h.Backup(), -1);
   EXPECT_EQ(h.Error(),
             "Error backing up Revenue Code charge data [Unable to delete temporary Revenue Code "
@@ -207,7 +207,7 @@ TEST(BackupRevenueCodeCharges, OldFileThatCannotBeDeleted) {
 
 TEST(RevenueCodeCharges, MissingDirectoriesAreWrapped) {
   Harness h;
-  h.inst.test_os.SetRegistry("REGEDIT4\n");
+  h.inst.os.SetRegistry("REGEDIT4\n");
   EXPECT_EQ(h.Backup(), -1);
   EXPECT_EQ(h.Error(),
             "Error backing up Revenue Code charge data [Unable to locate (or create) critical "
@@ -304,7 +304,7 @@ TEST(RestoreRevenueCodeCharges, Failures) {
        "Unable to restore Revenue Codes charges data.",
        {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
       {"FileUnreadable",
-       [](Harness& h) { h.inst.test_os.FailNth(Op::kRead, 1); },
+       [](Harness& h) { h.inst.os.FailNth(Op::kRead, 1); },
        "Unable to read temporary Revenue Code charge data file.",
        {{"0100", 1}, {"0200", 2}, {"0300", 3}}},
   };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/host_params.h"
+#include "platform/bytes.h"
 #include "platform/os.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
@@ -95,8 +96,7 @@ bool CreateCodes(const std::string& folder, const std::vector<std::string>& code
 bool MakeStale(const std::string& dbf, const std::string& code) {
   std::string bytes = ReadFile(dbf);
   if (bytes.size() < 12) return false;
-  const std::size_t header =
-      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t header = platform::Get16(bytes, 8);
   bytes.replace(header + 1, code.size(), code);
   return WriteFile(dbf, bytes);
 }

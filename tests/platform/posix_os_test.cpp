@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/os.h"
 #include "platform/posix_paths.h"
@@ -49,6 +52,55 @@ TEST(PosixOs, FileOperations) {
   EXPECT_EQ(tmp.ReadFile("t.txt"), "one\r\ntwo\r\n");
 }
 
+// Each failure names the system's reason; a success leaves `why` alone.
+TEST(PosixOs, FailuresCarryTheSystemsReason) {
+  TempDir tmp;
+  Os& os = SystemOs();
+  tmp.WriteFile("a.txt", "a");
+  tmp.WriteFile("b.txt", "b");
+  tmp.MakeDir("sub");
+  const std::string w = tmp.win();
+  struct Case {
+    const char* what;
+    int code;  // 0: succeeds
+    std::function<bool(std::string*)> call;
+  };
+  const Case cases[] = {
+      {"rename onto a file", EEXIST,
+       [&](std::string* y) { return os.Rename(w + "a.txt", w + "b.txt", y); }},
+      {"rename a missing file", ENOENT,
+       [&](std::string* y) { return os.Rename(w + "none", w + "c.txt", y); }},
+      {"remove a missing file", ENOENT,
+       [&](std::string* y) { return os.RemoveFile(w + "none", y); }},
+      {"remove a folder", EISDIR,
+       [&](std::string* y) { return os.RemoveFile(w + "sub", y); }},
+      {"copy a missing file", ENOENT,
+       [&](std::string* y) { return os.Copy(w + "none", w + "c.txt", y); }},
+      {"copy a folder", EISDIR,
+       [&](std::string* y) { return os.Copy(w + "sub", w + "c.txt", y); }},
+      {"copy into a missing folder", ENOENT,
+       [&](std::string* y) { return os.Copy(w + "a.txt", w + "no\\c.txt", y); }},
+      {"create an existing folder", EEXIST,
+       [&](std::string* y) { return os.CreateDir(w + "sub", y); }},
+      {"create below a missing folder", ENOENT,
+       [&](std::string* y) { return os.CreateDir(w + "no\\sub", y); }},
+      {"sync a missing folder", ENOENT,
+       [&](std::string* y) { return os.SyncDir(w + "none", y); }},
+      {"sync a folder", 0,
+       [&](std::string* y) { return os.SyncDir(w + "sub", y); }},
+      {"sync a folder named with its trailing backslash", 0,
+       [&](std::string* y) { return os.SyncDir(w, y); }},
+      {"copy a file", 0,
+       [&](std::string* y) { return os.Copy(w + "a.txt", w + "sub\\a.txt", y); }},
+  };
+  for (const Case& c : cases) {
+    std::string why = "untouched";
+    EXPECT_EQ(c.call(&why), c.code == 0) << c.what;
+    EXPECT_EQ(why, c.code == 0 ? "untouched" : std::strerror(c.code)) << c.what;
+    EXPECT_EQ(c.call(nullptr), c.code == 0) << c.what << ", without a reason asked for";
+  }
+}
+
 TEST(PosixOs, ListingSkipsHiddenEntries) {
   TempDir tmp;
   tmp.WriteFile("visible.dbf", "");
@@ -82,6 +134,7 @@ TEST(PosixOs, ByteLevelAccessAndRangeLocks) {
   ASSERT_TRUE(f->Truncate(5));
   ASSERT_TRUE(f->Size(&size));
   EXPECT_EQ(size, 5u);
+  EXPECT_TRUE(f->Flush());
 
   // A second open of the same file is another holder, as in another program.
   auto g = os.OpenFile(tmp.win() + "X.BIN", OpenMode::kReadWrite, Share::kAll, nullptr);

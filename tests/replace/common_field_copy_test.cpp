@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "context/engine_instance.h"
 
 #include "host/frame.h"
-#include "installation.h"
+#include "support/installation.h"
 #include "replace/common_field_copy.h"
 #include "tables.h"
 

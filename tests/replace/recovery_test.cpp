@@ -2,8 +2,11 @@
 // when it cannot be read or acted on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "engine/update_structures.h"
-#include "installation.h"
+#include "support/installation.h"
 #include "maint/reindex_all.h"
 #include "replace/journal.h"
 #include "replace/recovery.h"
@@ -57,7 +60,7 @@ TEST(Recovery, PutsBackWhatTheJournalNames) {
 // Each step of the put-back failing in turn: the call fails, the journal
 // stays, and the next call ends exactly as an uninterrupted one.
 TEST(Recovery, FailedPutBackIsFinishedByTheNextCall) {
-  for (testing::Op op : {testing::Op::kCopy, testing::Op::kFlushFile, testing::Op::kRemoveFile,
+  for (testing::Op op : {testing::Op::kCopy, testing::Op::kFlush, testing::Op::kRemoveFile,
                          testing::Op::kRename, testing::Op::kSyncDir}) {
     for (int n = 1; n <= 3; ++n) {
       CutOff c;

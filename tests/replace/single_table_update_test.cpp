@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "engine/sequencer.h"
 #include "context/update_message.h"
-#include "installation.h"
+#include "support/installation.h"
 #include "platform/posix_paths.h"
 #include "replace/single_table_update.h"
+#include "support/fault_sweep.h"
 
 namespace tabmend::replace {
 namespace {
@@ -317,51 +320,32 @@ TEST(SingleTableUpdate, SecondRunAfterAFailedRun) {
 // data directory ends as before, or fully updated when only the final
 // clean-up failed; the flag is set exactly for failures after the field copy.
 TEST(SingleTableUpdate, EachFileOperationFailingInTurn) {
-  Files before, after;
-  std::map<Op, int> counts;
-  const Op ops[] = {Op::kCopy, Op::kRemoveFile, Op::kRename, Op::kCreateDir,
-                    Op::kGetAttributes};
-  {
-    Fixture f;
-    f.Submit();
-    before = f.in.Snapshot("data");
-    ASSERT_TRUE(f.Run({92, 104}));
-    after = f.in.Snapshot("data");
-    for (Op op : ops) counts[op] = f.in.os.Calls(op);
-  }
   const std::set<std::string> before_flag = {
       "Unable to delete files from previous update.", "Unable to copy clone table files.",
       "Unable to delete previous table backup files.",
       "Unable to backup table files prior to update.", "Unexpected exception."};
   const std::set<std::string> after_flag = {"Unable to delete original table files.",
                                             "Unable to copy updated files to data directory."};
-  int failures = 0;
-  for (Op op : ops) {
-    for (int n = 1; n <= counts[op]; ++n) {
-      Fixture f;
-      f.Submit();
-      f.in.os.FailNth(op, n);
-      std::string error;
-      const bool ok = f.Run({92, 104}, &error);
-      const std::string where = "op " + std::to_string(static_cast<int>(op)) + " call " +
-                                std::to_string(n) + ": " + error;
-      if (ok) {
-        EXPECT_EQ(f.in.Snapshot("data"), after) << where;
-        continue;
-      }
-      ++failures;
-      EXPECT_EQ(f.in.Snapshot("data"), before) << where;
-      ASSERT_GE(error.size(), 12u) << where;
-      const int number = std::stoi(error.substr(6, 4));
-      const std::string text = error.substr(12);
-      if (after_flag.count(text)) {
-        EXPECT_TRUE(f.flags.IsSet(number)) << where;
-      } else {
-        EXPECT_TRUE(before_flag.count(text)) << where;
-        EXPECT_FALSE(f.flags.IsSet(number)) << where;
-      }
-    }
-  }
+  const int failures = testing::SweepFaults(
+      {Op::kCopy, Op::kRemoveFile, Op::kRename, Op::kCreateDir, Op::kGetAttributes},
+      [&](testing::FaultRun& run) {
+        Fixture f;
+        f.Submit();
+        run.Arm(f.in.os, f.in.Snapshot("data"));
+        std::string error;
+        const bool ok = f.Run({92, 104}, &error);
+        run.Finish(ok, error, f.in.Snapshot("data"));
+        if (ok) return;
+        ASSERT_GE(error.size(), 12u) << run.where();
+        const int number = std::stoi(error.substr(6, 4));
+        const std::string text = error.substr(12);
+        if (after_flag.count(text)) {
+          EXPECT_TRUE(f.flags.IsSet(number)) << run.where();
+        } else {
+          EXPECT_TRUE(before_flag.count(text)) << run.where();
+          EXPECT_FALSE(f.flags.IsSet(number)) << run.where();
+        }
+      });
   EXPECT_GT(failures, 0);
 }
 

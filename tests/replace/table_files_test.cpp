@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "installation.h"
+#include <filesystem>
+
+#include "support/installation.h"
 #include "replace/table_files.h"
 
 namespace tabmend::replace {

@@ -9,6 +9,7 @@
 #include "host/entry_rules.h"
 #include "host/frame.h"
 #include "host_block.h"
+#include "support/fault_sweep.h"
 #include "support/file_snapshot.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
@@ -273,53 +274,32 @@ TEST_F(UpdateRun, InterruptedRunKeepsTheBackup) {
 // Every file operation of Update0203 made to fail in turn, one per run.
 TEST_F(UpdateRun, EachFileOperationOfOneUpdateFailingInTurn) {
   using testing::Op;
-  const Op ops[] = {Op::kOpenFile, Op::kRead,       Op::kWrite,      Op::kTruncate,
-                    Op::kCopy, Op::kRemoveFile, Op::kRename,   Op::kCreateDir,
-                    Op::kGetAttributes};
   Install(203);
   const Files before = Snapshot(tmp.at("data"));
   const Files install = Snapshot(tmp.at("install"));
-  std::map<Op, int> counts;
-  {
-    std::map<Op, int> start;
-    for (Op op : ops) start[op] = os.Calls(op);
-    HostBlock block("3.1.0.0");
-    ASSERT_EQ(Update(block), 0) << block.Error();
-    for (Op op : ops) counts[op] = os.Calls(op) - start[op];
-  }
-  const Files after = Snapshot(tmp.at("data"));
-  ASSERT_NE(after, before);
-
-  int failed = 0;
-  for (Op op : ops) {
-    for (int n = 1; n <= counts[op]; ++n) {
-      // Back to the installation as it was before the update.
-      std::filesystem::remove_all(tmp.at("data"));
-      std::filesystem::remove_all(tmp.at("install"));
-      for (const auto& [name, bytes] : before) tmp.WriteFile("data/" + name, bytes);
-      std::filesystem::create_directories(tmp.at("install"));
-      for (const auto& [name, bytes] : install) {
-        std::filesystem::create_directories(std::filesystem::path(tmp.at("install/" + name)).parent_path());
-        tmp.WriteFile("install/" + name, bytes);
-      }
-      os.FailNth(op, n);
-      HostBlock block("3.1.0.0");
-      const int result = Update(block);
-      os.FailNth(op, 0);
-      const std::string where = "op " + std::to_string(static_cast<int>(op)) + " call " +
-                                std::to_string(n) + ": " + block.Error();
-      if (result == 0) {
-        EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{}) << where;
-        continue;
-      }
-      ++failed;
-      EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{}) << where;
-      EXPECT_EQ(block.Error().rfind("Update0203- ", 0) == 0 ||
-                    block.Error() == "Unable to locate (or create) critical directories.",
-                true)
-          << where;
-    }
-  }
+  const int failed = testing::SweepFaults(
+      {Op::kOpenFile, Op::kRead, Op::kWrite, Op::kTruncate, Op::kCopy, Op::kRemoveFile, Op::kRename,
+       Op::kCreateDir, Op::kGetAttributes},
+      [&](testing::FaultRun& run) {
+        // Back to the installation as it was before the update.
+        std::filesystem::remove_all(tmp.at("data"));
+        std::filesystem::remove_all(tmp.at("install"));
+        for (const auto& [name, bytes] : before) tmp.WriteFile("data/" + name, bytes);
+        std::filesystem::create_directories(tmp.at("install"));
+        for (const auto& [name, bytes] : install) tmp.WriteFile("install/" + name, bytes);
+        run.Arm(os, Snapshot(tmp.at("data")));
+        HostBlock block("3.1.0.0");
+        const int result = Update(block);
+        run.Finish(result == 0, block.Error(), Snapshot(tmp.at("data")));
+        if (run.clean()) {
+          EXPECT_NE(Snapshot(tmp.at("data")), before);
+        } else if (result != 0) {
+          EXPECT_EQ(block.Error().rfind("Update0203- ", 0) == 0 ||
+                        block.Error() == "Unable to locate (or create) critical directories.",
+                    true)
+              << run.where();
+        }
+      });
   EXPECT_GT(failed, 0);
 }
 

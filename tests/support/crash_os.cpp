@@ -19,42 +19,47 @@ bool ReadBytes(const std::string& native, std::string* bytes) {
   return true;
 }
 
-class CrashFile final : public platform::File {
+class CrashFile final : public platform::FileWrapper {
  public:
-  CrashFile(std::unique_ptr<platform::File> real, CrashOs& os) : real_(std::move(real)), os_(os) {}
+  CrashFile(std::unique_ptr<platform::File> real, CrashOs& os, std::string path)
+      : FileWrapper(std::move(real)), os_(os), path_(std::move(path)) {}
   bool ReadAt(std::uint64_t o, void* b, std::size_t n, std::size_t* got) override {
-    return os_.Alive() && real_->ReadAt(o, b, n, got);
+    return os_.Alive() && FileWrapper::ReadAt(o, b, n, got);
   }
   bool WriteAt(std::uint64_t o, const void* d, std::size_t n) override {
     if (!os_.Alive()) return false;
-    const bool ok = real_->WriteAt(o, d, n);
+    const bool ok = FileWrapper::WriteAt(o, d, n);
     os_.Done();
     return ok;
   }
-  bool Size(std::uint64_t* s) override { return os_.Alive() && real_->Size(s); }
+  bool Size(std::uint64_t* s) override { return os_.Alive() && FileWrapper::Size(s); }
   bool Truncate(std::uint64_t s) override {
     if (!os_.Alive()) return false;
-    const bool ok = real_->Truncate(s);
+    const bool ok = FileWrapper::Truncate(s);
     os_.Done();
     return ok;
   }
-  // Not durable in the model; see the header.
-  bool Flush() override { return os_.Alive() && real_->Flush(); }
+  bool Flush() override {
+    if (!os_.Alive()) return false;
+    os_.Flushed(path_);
+    os_.Done();
+    return true;
+  }
   bool LockRange(std::uint64_t o, std::uint64_t l) override {
-    return os_.Alive() && real_->LockRange(o, l);
+    return os_.Alive() && FileWrapper::LockRange(o, l);
   }
   bool UnlockRange(std::uint64_t o, std::uint64_t l) override {
-    return os_.Alive() && real_->UnlockRange(o, l);
+    return os_.Alive() && FileWrapper::UnlockRange(o, l);
   }
 
  private:
-  std::unique_ptr<platform::File> real_;
   CrashOs& os_;
+  std::string path_;
 };
 
 }  // namespace
 
-CrashOs::CrashOs(platform::Os& inner, int crash_at) : inner_(inner), crash_at_(crash_at) {}
+CrashOs::CrashOs(platform::Os& inner, int crash_at) : OsWrapper(&inner), crash_at_(crash_at) {}
 
 void CrashOs::Done() {
   if (++operations_ == crash_at_) PowerLoss();
@@ -65,6 +70,11 @@ void CrashOs::Track(const std::string& path) {
   if (durable_.count(native)) return;
   std::string bytes;
   if (ReadBytes(native, &bytes)) durable_[native] = bytes;
+}
+
+void CrashOs::Flushed(const std::string& path) {
+  std::string bytes;
+  if (ReadBytes(Native(path), &bytes)) durable_[Native(path)] = bytes;
 }
 
 void CrashOs::Created(const std::string& path) { durable_[Native(path)].clear(); }
@@ -78,35 +88,36 @@ void CrashOs::PowerLoss() {
 }
 
 std::unique_ptr<platform::File> CrashOs::OpenFile(const std::string& path, platform::OpenMode mode,
-                                                  platform::Share share, std::string* error) {
+                                                  platform::Share share, std::string* why) {
   if (crashed_) return nullptr;
   if (mode == platform::OpenMode::kReadWrite) Track(path);
-  std::unique_ptr<platform::File> f = inner_.OpenFile(path, mode, share, error);
+  if (mode == platform::OpenMode::kCreate) Track(path);
+  std::unique_ptr<platform::File> f = OsWrapper::OpenFile(path, mode, share, why);
   if (mode == platform::OpenMode::kCreate) {
     if (f) Created(path);
     Done();
   }
   if (!f || crashed_) return nullptr;
-  return std::make_unique<CrashFile>(std::move(f), *this);
+  return std::make_unique<CrashFile>(std::move(f), *this, path);
 }
 
 bool CrashOs::GetAttributes(const std::string& path, platform::FileAttributes* out) {
-  return !crashed_ && inner_.GetAttributes(path, out);
+  return !crashed_ && OsWrapper::GetAttributes(path, out);
 }
 
-bool CrashOs::Copy(const std::string& from, const std::string& to) {
+bool CrashOs::Copy(const std::string& from, const std::string& to, std::string* why) {
   if (crashed_) return false;
   Track(to);
-  const bool ok = inner_.Copy(from, to);
+  const bool ok = OsWrapper::Copy(from, to, why);
   if (ok) Created(to);
   Done();
   return ok;
 }
 
-bool CrashOs::Rename(const std::string& from, const std::string& to) {
+bool CrashOs::Rename(const std::string& from, const std::string& to, std::string* why) {
   if (crashed_) return false;
   Track(from);
-  const bool ok = inner_.Rename(from, to);
+  const bool ok = OsWrapper::Rename(from, to, why);
   if (ok) {
     auto it = durable_.find(Native(from));
     if (it != durable_.end()) {
@@ -118,66 +129,58 @@ bool CrashOs::Rename(const std::string& from, const std::string& to) {
   return ok;
 }
 
-bool CrashOs::RemoveFile(const std::string& path) {
+bool CrashOs::RemoveFile(const std::string& path, std::string* why) {
   if (crashed_) return false;
-  const bool ok = inner_.RemoveFile(path);
+  const bool ok = OsWrapper::RemoveFile(path, why);
   if (ok) durable_.erase(Native(path));
   Done();
   return ok;
 }
 
-bool CrashOs::CreateDir(const std::string& path) {
+bool CrashOs::CreateDir(const std::string& path, std::string* why) {
   if (crashed_) return false;
-  const bool ok = inner_.CreateDir(path);
+  const bool ok = OsWrapper::CreateDir(path, why);
   Done();
   return ok;
 }
 
-bool CrashOs::ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) {
-  return !crashed_ && inner_.ListDirectory(path, out);
-}
-
-bool CrashOs::FlushFile(const std::string& path) {
-  if (crashed_) return false;
-  std::string bytes;
-  const bool ok = ReadBytes(Native(path), &bytes);
-  if (ok) durable_[Native(path)] = bytes;
-  Done();
-  return ok;
-}
-
-bool CrashOs::SyncDir(const std::string& path) {
+bool CrashOs::SyncDir(const std::string& path, std::string* /*why*/) {
   if (crashed_) return false;
   const bool ok = std::filesystem::is_directory(Native(path));
   Done();
   return ok;
 }
 
-bool CrashOs::GetFileVersion(const std::string& path, platform::FileVersion* out) {
-  return !crashed_ && inner_.GetFileVersion(path, out);
+bool CrashOs::ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) {
+  return !crashed_ && OsWrapper::ListDirectory(path, out);
 }
-std::string CrashOs::ShortPath(const std::string& path) {
-  return crashed_ ? std::string() : inner_.ShortPath(path);
-}
-bool CrashOs::IniSectionKeys(const std::string& path, const std::string& section,
-                             std::vector<std::string>* keys) {
-  return !crashed_ && inner_.IniSectionKeys(path, section, keys);
-}
-bool CrashOs::RegistryCreateKey(const std::string& key) {
-  return !crashed_ && inner_.RegistryCreateKey(key);
-}
-platform::RegRead CrashOs::RegistryReadText(const std::string& key, const std::string& value_name,
-                                            std::string* text) {
-  if (crashed_) return platform::RegRead::kFault;
-  return inner_.RegistryReadText(key, value_name, text);
-}
+
 bool CrashOs::WriteTextFile(const std::string& path, const std::string& text) {
   if (crashed_) return false;
   Track(path);
-  const bool ok = inner_.WriteTextFile(path, text);
+  const bool ok = OsWrapper::WriteTextFile(path, text);
   if (ok) Created(path);
   Done();
   return ok;
+}
+
+bool CrashOs::GetFileVersion(const std::string& path, platform::FileVersion* out) {
+  return !crashed_ && OsWrapper::GetFileVersion(path, out);
+}
+
+std::string CrashOs::ShortPath(const std::string& path) {
+  return crashed_ ? std::string() : OsWrapper::ShortPath(path);
+}
+
+bool CrashOs::IniSectionKeys(const std::string& path, const std::string& section,
+                             std::vector<std::string>* keys) {
+  return !crashed_ && OsWrapper::IniSectionKeys(path, section, keys);
+}
+
+platform::RegRead CrashOs::RegistryReadText(const std::string& key, const std::string& value_name,
+                                            std::string* text) {
+  if (crashed_) return platform::RegRead::kFault;
+  return OsWrapper::RegistryReadText(key, value_name, text);
 }
 
 }  // namespace tabmend::testing

@@ -2,9 +2,8 @@
 // run cut off anywhere leaves what the next run can finish.
 //
 // The model of the disk:
-//  - File contents are durable only once flushed with Os::FlushFile. A
-//    File::Flush (the engine's own) does not count: on POSIX it reaches the
-//    page cache only.
+//  - File contents are durable only once flushed (File::Flush, as the seam
+//    states it: fdatasync, FlushFileBuffers).
 //  - Folder entries are durable at once and in order: a create, rename,
 //    remove or new folder that returned survives the power loss, as on a
 //    file system that journals its metadata in order (NTFS, ext4). A
@@ -12,13 +11,14 @@
 //    truncated file (OpenFile kCreate, Copy, WriteTextFile) is durable with
 //    no bytes until it is flushed.
 //  - A file that exists when the seam is made counts as flushed.
-// "Operation" means a call that changes the disk: OpenFile with kCreate,
-// File::WriteAt and Truncate, Copy, Rename, RemoveFile, CreateDir,
-// WriteTextFile, FlushFile, SyncDir. Operation n runs, and then the power
-// goes: every file that was changed since its last flush is put back to its
-// durable content, and every later call of the seam or of a file opened
-// through it fails. Reads are no operations. FlushFile and SyncDir are not
-// passed on: the model, not the disk, keeps what is durable.
+// "Operation" means a call that changes the disk or makes it durable:
+// OpenFile with kCreate, File::WriteAt, Truncate and Flush, Copy, Rename,
+// RemoveFile, CreateDir, WriteTextFile, SyncDir. Operation n runs, and then
+// the power goes: every file that was changed since its last flush is put
+// back to its durable content, and every later call of the seam or of a file
+// opened through it fails. Reads are no operations. Flushes and folder syncs
+// are not passed on: the model, not the disk, keeps what is durable (and the
+// runs stay fast).
 #pragma once
 
 #include <map>
@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/os_wrapper.h"
 
 namespace tabmend::testing {
 
-class CrashOs final : public platform::Os {
+class CrashOs final : public platform::OsWrapper {
  public:
   // `inner` does the work (and answers the registry); `crash_at` is the
   // operation (from 1) after which the power goes, 0 for never.
@@ -41,23 +41,22 @@ class CrashOs final : public platform::Os {
   bool crashed() const { return crashed_; }
 
   std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
-                                           platform::Share share, std::string* error) override;
+                                           platform::Share share, std::string* why) override;
   bool GetAttributes(const std::string& path, platform::FileAttributes* out) override;
-  bool Copy(const std::string& from, const std::string& to) override;
-  bool Rename(const std::string& from, const std::string& to) override;
-  bool RemoveFile(const std::string& path) override;
-  bool CreateDir(const std::string& path) override;
+  bool Copy(const std::string& from, const std::string& to, std::string* why = nullptr) override;
+  bool Rename(const std::string& from, const std::string& to,
+              std::string* why = nullptr) override;
+  bool RemoveFile(const std::string& path, std::string* why = nullptr) override;
+  bool CreateDir(const std::string& path, std::string* why = nullptr) override;
+  bool SyncDir(const std::string& path, std::string* why = nullptr) override;
   bool ListDirectory(const std::string& path, std::vector<platform::DirEntry>* out) override;
-  bool FlushFile(const std::string& path) override;
-  bool SyncDir(const std::string& path) override;
+  bool WriteTextFile(const std::string& path, const std::string& text) override;
   bool GetFileVersion(const std::string& path, platform::FileVersion* out) override;
   std::string ShortPath(const std::string& path) override;
   bool IniSectionKeys(const std::string& path, const std::string& section,
                       std::vector<std::string>* keys) override;
-  bool RegistryCreateKey(const std::string& key) override;
   platform::RegRead RegistryReadText(const std::string& key, const std::string& value_name,
                                      std::string* text) override;
-  bool WriteTextFile(const std::string& path, const std::string& text) override;
 
   // For the files opened through the seam.
   bool Alive() const { return !crashed_; }
@@ -65,12 +64,13 @@ class CrashOs final : public platform::Os {
   void Done();
   // Remembers the current bytes of `path` as durable unless it is tracked.
   void Track(const std::string& path);
+  // The current bytes of `path` are durable now.
+  void Flushed(const std::string& path);
 
  private:
   void Created(const std::string& path);
   void PowerLoss();
 
-  platform::Os& inner_;
   int crash_at_;
   int operations_ = 0;
   bool crashed_ = false;

@@ -13,9 +13,8 @@ using FileSnapshot = std::map<std::string, std::string>;
 // Empty when `native_root` does not exist.
 FileSnapshot SnapshotFiles(const std::string& native_root);
 
-// The names of the files that differ between two snapshots: "+name" only in
-// `actual`, "-name" only in `expected`, "~name" with other bytes. Empty when
-// they are the same; short enough to read in a failure.
+// The files that differ, so that a failure stays readable: "+name" only in
+// `actual`, "-name" only in `expected`, "~name" with other bytes.
 std::vector<std::string> Differences(const FileSnapshot& actual, const FileSnapshot& expected);
 
 }  // namespace tabmend::testing

@@ -18,8 +18,11 @@ Value FieldValue(const FieldDesc& f, std::string_view record) {
   std::string_view bytes = FieldBytes(f, record);
   switch (f.type) {
     case 'N':
-    case 'F':
-      return Value::Number(ReadDecimalText(bytes));
+    case 'F': {
+      DecimalNumber n;
+      ParseDecimal(bytes, &n);
+      return Value::Number(std::move(n));
+    }
     case 'D':
       return Value::Date(JulianFromText(bytes));
     case 'L':
@@ -54,7 +57,7 @@ int Compare(const Value& a, const Value& b) {
     case ValueType::kChar:
       return CompareText(a.text, b.text);
     case ValueType::kNumber: {
-      double x = a.number.ToDouble(), y = b.number.ToDouble();
+      double x = DecimalToDouble(a.number), y = DecimalToDouble(b.number);
       return x < y ? -1 : (x > y ? 1 : 0);
     }
     case ValueType::kDate:
@@ -65,7 +68,7 @@ int Compare(const Value& a, const Value& b) {
   return 0;
 }
 
-double Num(const Value& v) { return v.number.ToDouble(); }
+double Num(const Value& v) { return DecimalToDouble(v.number); }
 
 Value EvalOp(const ExprNode& node, const EvalContext& context) {
   if (node.op == ExprOp::kAnd || node.op == ExprOp::kOr) {

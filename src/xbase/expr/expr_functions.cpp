@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ascii.h"
 #include "xbase/values/julian_date.h"
-#include "xbase/values/str_format.h"
 
 namespace tabmend::xbase {
 
@@ -14,7 +14,7 @@ namespace {
 // is absent or computed from the record.
 int ConstInt(const ExprNode& call, std::size_t i, int fallback) {
   if (i >= call.args.size() || call.args[i]->kind != ExprNode::Kind::kLiteral) return fallback;
-  double d = call.args[i]->literal.number.ToDouble();
+  double d = DecimalToDouble(call.args[i]->literal.number);
   if (!(d > -1e6 && d < 1e6)) return fallback;
   return static_cast<int>(std::lround(d));
 }
@@ -23,23 +23,9 @@ int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 int ArgInt(const CallArgs& args, std::size_t i, int fallback) {
   if (i >= args.size()) return fallback;
-  double d = args[i].number.ToDouble();
+  double d = DecimalToDouble(args[i].number);
   if (!(d > -1e6 && d < 1e6)) return fallback;
   return static_cast<int>(std::lround(d));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 std::string RTrim(std::string s) {
@@ -68,8 +54,8 @@ int StrWidth(const ExprNode& call) { return Clamp(ConstInt(call, 1, 10), 1, 255)
 int IifWidth(const ExprNode& call) { return std::max(call.args[1]->width, call.args[2]->width); }
 
 Value FnStr(const CallArgs& a, const EvalContext&) {
-  return Value::Char(FormatStr(a[0].number, Clamp(ArgInt(a, 1, 10), 1, 255),
-                               Clamp(ArgInt(a, 2, 0), 0, 255)));
+  return Value::Char(FormatFitting(a[0].number, Clamp(ArgInt(a, 1, 10), 1, 255),
+                                   Clamp(ArgInt(a, 2, 0), 0, 255)));
 }
 Value FnDtos(const CallArgs& a, const EvalContext&) {
   return Value::Char(TextFromJulian(a[0].day));
@@ -80,8 +66,8 @@ Value FnDtoc(const CallArgs& a, const EvalContext&) {
 Value FnCtod(const CallArgs& a, const EvalContext&) {
   return Value::Date(JulianFromDtoc(a[0].text));
 }
-Value FnUpper(const CallArgs& a, const EvalContext&) { return Value::Char(Upper(a[0].text)); }
-Value FnLower(const CallArgs& a, const EvalContext&) { return Value::Char(Lower(a[0].text)); }
+Value FnUpper(const CallArgs& a, const EvalContext&) { return Value::Char(platform::AsciiUpper(a[0].text)); }
+Value FnLower(const CallArgs& a, const EvalContext&) { return Value::Char(platform::AsciiLower(a[0].text)); }
 Value FnTrim(const CallArgs& a, const EvalContext&) { return Value::Char(RTrim(a[0].text)); }
 Value FnLTrim(const CallArgs& a, const EvalContext&) { return Value::Char(LTrim(a[0].text)); }
 Value FnAllTrim(const CallArgs& a, const EvalContext&) {
@@ -103,7 +89,9 @@ Value FnSubstr(const CallArgs& a, const EvalContext&) {
   return Value::Char(a[0].text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
 Value FnVal(const CallArgs& a, const EvalContext&) {
-  return Value::Number(ReadDecimalText(LTrim(a[0].text)));
+  DecimalNumber n;
+  ParseDecimal(a[0].text, &n);
+  return Value::Number(std::move(n));
 }
 Value FnIif(const CallArgs& a, const EvalContext&) { return a[0].logical ? a[1] : a[2]; }
 Value FnDeleted(const CallArgs&, const EvalContext& c) {
@@ -120,7 +108,9 @@ Value FnDatePart(const CallArgs& a, const EvalContext&) {
   if (text[0] == ' ') return Value::Number(0.0);
   static constexpr int kStart[3] = {0, 4, 6};
   static constexpr int kLen[3] = {4, 2, 2};
-  return Value::Number(ReadDecimalText(text.substr(kStart[kPart], kLen[kPart])));
+  DecimalNumber n;
+  ParseDecimal(std::string_view(text).substr(kStart[kPart], kLen[kPart]), &n);
+  return Value::Number(std::move(n));
 }
 
 constexpr FunctionDef kFunctions[] = {
@@ -150,7 +140,7 @@ constexpr FunctionDef kFunctions[] = {
 }  // namespace
 
 const FunctionDef* FindFunction(std::string_view name) {
-  std::string upper = Upper(std::string(name));
+  std::string upper = platform::AsciiUpper(std::string(name));
   for (const FunctionDef& f : kFunctions) {
     if (f.name == upper) return &f;
   }

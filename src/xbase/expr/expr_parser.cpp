@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/ascii.h"
 #include "xbase/expr/expr_functions.h"
 #include "xbase/values/julian_date.h"
 
@@ -11,14 +12,6 @@ namespace {
 
 // Deeper nesting than any real key needs; keeps hostile texts off the stack.
 constexpr int kMaxDepth = 64;
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool IsIdentStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -77,7 +70,7 @@ class Parser {
   bool Accept(std::string_view word) {
     SkipBlanks();
     if (text_.size() - pos_ < word.size()) return false;
-    if (Upper(text_.substr(pos_, word.size())) != word) return false;
+    if (platform::AsciiUpper(text_.substr(pos_, word.size())) != word) return false;
     pos_ += word.size();
     return true;
   }
@@ -330,7 +323,9 @@ class Parser {
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     }
     Node n = Make(ExprNode::Kind::kLiteral, ValueType::kNumber);
-    n->literal = Value::Number(ReadDecimalText(text_.substr(start, pos_ - start)));
+    DecimalNumber value;
+    ParseDecimal(text_.substr(start, pos_ - start), &value);
+    n->literal = Value::Number(std::move(value));
     return n;
   }
 
@@ -374,7 +369,7 @@ class Parser {
   Node Name() {
     std::size_t start = pos_;
     while (pos_ < text_.size() && IsIdent(text_[pos_])) ++pos_;
-    std::string name = Upper(text_.substr(start, pos_ - start));
+    std::string name = platform::AsciiUpper(text_.substr(start, pos_ - start));
     std::size_t after = pos_;
     SkipBlanks();
     if (pos_ + 1 < text_.size() && text_[pos_] == '-' && text_[pos_ + 1] == '>') {
@@ -390,7 +385,7 @@ class Parser {
     if (pos_ < text_.size() && text_[pos_] == '(') return Call(name, start);
     pos_ = after;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (Upper(fields_[i].name) != name) continue;
+      if (platform::AsciiUpper(fields_[i].name) != name) continue;
       const FieldDesc& f = fields_[i];
       ValueType type = ValueType::kChar;
       switch (f.type) {

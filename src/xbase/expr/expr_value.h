@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "xbase/values/decimal_text.h"
+#include "xbase/values/number_text.h"
 
 namespace tabmend::xbase {
 
@@ -19,7 +19,7 @@ enum class ValueType : char {
 struct Value {
   ValueType type = ValueType::kChar;
   std::string text;      // kChar
-  DecimalText number;    // kNumber
+  DecimalNumber number;  // kNumber
   std::int32_t day = 0;  // kDate
   bool logical = false;  // kLogical
 
@@ -28,13 +28,13 @@ struct Value {
     v.text = std::move(s);
     return v;
   }
-  static Value Number(DecimalText d) {
+  static Value Number(DecimalNumber d) {
     Value v;
     v.type = ValueType::kNumber;
     v.number = std::move(d);
     return v;
   }
-  static Value Number(double d) { return Number(DecimalTextOf(d)); }
+  static Value Number(double d) { return Number(DecimalFromDouble(d)); }
   static Value Date(std::int32_t jdn) {
     Value v;
     v.type = ValueType::kDate;

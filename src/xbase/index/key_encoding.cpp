@@ -41,39 +41,59 @@ int CompareDate(std::string_view a, std::string_view b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-}  // namespace
-
-std::string EncodeNumberKey(const DecimalText& value, int precision) {
-  std::string key(kNumberKeyLength, '\0');
+// Packs the digits of `head` then `tail` (the first one not zero) whose
+// point lies `exponent` digits after the first: 12.5 is "125" with 2, 0.05
+// is "5" with -1.
+void PackNumberKey(bool negative, int exponent, std::string_view head, std::string_view tail, int precision,
+                   char key[kNumberKeyLength]) {
+  std::memset(key, 0, kNumberKeyLength);
   if (precision < 1 || precision > kMaxDigits) precision = kMaxDigits;
-  std::string digits = value.integer + value.fraction;
-  int exponent = static_cast<int>(value.integer.size());
-  std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) {
+  if (head.empty() && tail.empty()) {
     key[0] = static_cast<char>(kExponentBias);
     key[1] = 0x10;
-    return key;
+    return;
   }
-  if (value.integer.empty()) exponent = -static_cast<int>(first);
-  digits = digits.substr(first);
-  std::size_t last = digits.find_last_not_of('0');
-  digits.resize(last + 1);
-  if (digits.size() > kMaxDigits) digits.resize(kMaxDigits);
   int biased = kExponentBias + exponent;
   if (biased < 0) biased = 0;
   if (biased > 255) biased = 255;
   key[0] = static_cast<char>(biased);
-  key[1] = static_cast<char>((value.negative ? 0x80 : 0) | (precision << 2) | 1);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    int d = digits[i] - '0';
-    char& byte = key[2 + i / 2];
-    byte = static_cast<char>(byte | (i % 2 == 0 ? d << 4 : d));
+  key[1] = static_cast<char>((negative ? 0x80 : 0) | (precision << 2) | 1);
+  // Zeros leave their nibble as it is, so trailing ones need no trimming.
+  std::size_t i = 0;
+  for (std::string_view part : {head, tail}) {
+    for (std::size_t k = 0; k < part.size() && i < kMaxDigits; ++k, ++i) {
+      const int d = part[k] - '0';
+      char& byte = key[2 + i / 2];
+      byte = static_cast<char>(byte | (i % 2 == 0 ? d << 4 : d));
+    }
   }
+}
+
+}  // namespace
+
+std::string EncodeNumberKey(const DecimalNumber& value, int precision) {
+  std::string key(kNumberKeyLength, '\0');
+  PackNumberKey(value.negative, static_cast<int>(value.digits.size()) - value.scale, value.digits, {}, precision,
+                key.data());
   return key;
 }
 
-DecimalText DecodeNumberKey(std::string_view key) {
-  DecimalText out;
+void EncodeNumberKey(const NumberScan& value, int precision, char key[kNumberKeyLength]) {
+  if (!value.integer.empty()) {
+    PackNumberKey(value.negative, static_cast<int>(value.integer.size()), value.integer, value.fraction, precision,
+                  key);
+    return;
+  }
+  const std::size_t zeros = value.fraction.find_first_not_of('0');
+  if (zeros == std::string_view::npos) {
+    PackNumberKey(false, 0, {}, {}, precision, key);
+    return;
+  }
+  PackNumberKey(value.negative, -static_cast<int>(zeros), value.fraction.substr(zeros), {}, precision, key);
+}
+
+DecimalNumber DecodeNumberKey(std::string_view key) {
+  DecimalNumber out;
   if (key.size() < kNumberKeyLength || MantissaZero(key)) return out;
   std::string digits;
   for (int i = 0; i < 2 * 10; ++i) {
@@ -81,17 +101,23 @@ DecimalText DecodeNumberKey(std::string_view key) {
     int d = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
     digits += static_cast<char>('0' + (d > 9 ? 9 : d));
   }
-  digits.resize(digits.find_last_not_of('0') + 1);
-  int exponent = static_cast<unsigned char>(key[0]) - kExponentBias;
+  // Written out with the point in its place and read back, which drops the
+  // zeros around the digits.
+  const int exponent = static_cast<unsigned char>(key[0]) - kExponentBias;
+  std::string text;
+  if ((static_cast<unsigned char>(key[1]) & 0x80) != 0) text.push_back('-');
   if (exponent <= 0) {
-    out.fraction = std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+    text.push_back('.');
+    text.append(static_cast<std::size_t>(-exponent), '0');
+    text.append(digits);
   } else if (static_cast<std::size_t>(exponent) >= digits.size()) {
-    out.integer = digits + std::string(static_cast<std::size_t>(exponent) - digits.size(), '0');
+    text.append(digits);
+    text.append(static_cast<std::size_t>(exponent) - digits.size(), '0');
   } else {
-    out.integer = digits.substr(0, static_cast<std::size_t>(exponent));
-    out.fraction = digits.substr(static_cast<std::size_t>(exponent));
+    text.append(digits);
+    text.insert(static_cast<std::size_t>(exponent) + text.size() - digits.size(), 1, '.');
   }
-  out.negative = (static_cast<unsigned char>(key[1]) & 0x80) != 0;
+  ParseDecimal(text, &out);
   return out;
 }
 
@@ -158,10 +184,10 @@ bool SeekKey(KeyType type, std::string_view text, int key_length, std::string* k
       *key = std::string(text.substr(0, static_cast<std::size_t>(key_length)));
       return true;
     case KeyType::kNumber: {
-      bool complete = false;
-      DecimalText d = ReadDecimalText(text, &complete);
-      if (!complete) return false;
-      *key = EncodeNumberKey(d, 20);
+      const NumberScan number = ScanNumber(text);
+      if (!IsWholeNumber(text, number)) return false;
+      key->resize(kNumberKeyLength);
+      EncodeNumberKey(number, 20, key->data());
       key->resize(static_cast<std::size_t>(key_length), '\0');
       return true;
     }

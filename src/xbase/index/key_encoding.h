@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "xbase/values/decimal_text.h"
+#include "xbase/values/number_text.h"
 #include "xbase/expr/expr_value.h"
 
 namespace tabmend::xbase {
@@ -24,8 +24,12 @@ enum class KeyType : char {
 inline constexpr int kNumberKeyLength = 12;
 inline constexpr int kDateKeyLength = 8;
 
-std::string EncodeNumberKey(const DecimalText& value, int precision);
-DecimalText DecodeNumberKey(std::string_view key);
+// `precision` (1 to 20, else 20) is the digit count byte 1 carries; digits
+// past the 20th are cut, not rounded.
+std::string EncodeNumberKey(const DecimalNumber& value, int precision);
+// The same key straight from the digits the reader found in record bytes.
+void EncodeNumberKey(const NumberScan& value, int precision, char key[kNumberKeyLength]);
+DecimalNumber DecodeNumberKey(std::string_view key);
 std::string EncodeDateKey(std::int32_t jdn);
 double DecodeDateKey(std::string_view key);
 

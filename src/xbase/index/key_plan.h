@@ -2,7 +2,7 @@
 // into key bytes: character fields, UPPER() of one, STR() of a numeric
 // field with constant width and decimals, a "+" chain of these, and a
 // numeric key of one N or F field. Each gives exactly the bytes the general
-// evaluation (expr_eval.cpp, str_format.cpp, key_encoding.cpp) gives, without
+// evaluation (expr_eval.cpp, number_text.cpp, key_encoding.cpp) gives, without
 // building values; any other shape has no plan and takes the general way.
 #pragma once
 
@@ -46,11 +46,12 @@ class KeyPlan {
   int precision_ = 20;
 };
 
-// STR(value, width, decimals) of a numeric field's bytes, appended to `out`:
-// what FormatStr(ReadDecimalText(bytes), width, decimals) gives.
+// STR(value, width, decimals) of a numeric field's bytes, appended to `out`,
+// and the numeric key of them: what the general evaluation gives for the
+// number ScanNumber reads (FormatFitting, EncodeNumberKey), taken from the
+// scanned digits without building a DecimalNumber: copied when there is
+// nothing to round, through the small form when it holds them.
 void AppendStrOfNumber(std::string_view bytes, int width, int decimals, std::string* out);
-// The numeric key of a numeric field's bytes: what
-// EncodeNumberKey(ReadDecimalText(bytes), precision) gives.
 void NumberKeyOfBytes(std::string_view bytes, int precision, char key[12]);
 
 }  // namespace tabmend::xbase

@@ -1,5 +1,6 @@
 #include "xbase/index/mdx_index.h"
 
+#include "platform/ascii.h"
 #include "xbase/index/key_run.h"
 #include "xbase/index/mdx_writer.h"
 #include "xbase/table/open_to_read.h"
@@ -7,14 +8,6 @@
 namespace tabmend::xbase {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 KeyType KeyTypeOf(ValueType t) {
   switch (t) {
@@ -67,7 +60,7 @@ bool MdxIndex::SetError(int code, std::string text) {
 std::uint64_t MdxIndex::block_reads() const { return cache_ ? cache_->reads() : 0; }
 
 IndexTag* MdxIndex::FindTag(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = platform::AsciiUpper(name);
   for (auto& t : tags_) {
     if (t->name() == upper) return t.get();
   }
@@ -111,6 +104,7 @@ std::unique_ptr<MdxIndex> MdxIndex::Open(platform::Os& os, const std::string& pa
                                          RecordSource* source, bool read_only, int* code,
                                          std::string* error, platform::Share share) {
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
+  index->os_ = &os;
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;
@@ -149,14 +143,15 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
     return nullptr;
   }
   auto index = std::unique_ptr<MdxIndex>(new MdxIndex());
+  index->os_ = &os;
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;
-  index->header_.table_name = Upper(table_name.substr(0, 16));
+  index->header_.table_name = platform::AsciiUpper(table_name.substr(0, 16));
   index->header_.language_driver = language_driver;
   for (const TagDefinition& def : definitions) {
     auto h = std::make_unique<MdxTagHeader>();
-    h->name = Upper(def.name);
+    h->name = platform::AsciiUpper(def.name);
     h->expression = def.expression;
     h->filter = def.filter;
     h->unique = def.unique;
@@ -234,7 +229,8 @@ bool MdxIndex::WriteHeaders(std::string* error) {
     if (!t->tree().header_dirty()) continue;
     std::string* block = cache_->Get(t->header().header_page, error);
     if (block == nullptr) return false;
-    *block = BuildTagHeader(t->header(), header_.block_bytes, header_.language_driver, *block);
+    *block = BuildTagHeader(t->header(), header_.block_bytes, header_.language_driver, *block,
+                            os_->Today());
     cache_->MarkDirty(t->header().header_page);
     t->tree().clear_header_dirty();
     any = true;
@@ -243,7 +239,7 @@ bool MdxIndex::WriteHeaders(std::string* error) {
   if (!any) return true;
   header_.pages_in_file = cache_->pages_in_file();
   Put32(&head_bytes_, 32, header_.pages_in_file);
-  auto today = MdxToday();
+  auto today = MdxDate(os_->Today());
   for (int i = 0; i < 3; ++i) head_bytes_[44 + static_cast<std::size_t>(i)] = static_cast<char>(today[static_cast<std::size_t>(i)]);
   if (!file_->WriteAt(0, head_bytes_.data(), head_bytes_.size())) {
     *error = "cannot write the index file header";
@@ -331,13 +327,14 @@ bool MdxIndex::Rebuild() {
     previous.push_back(block != nullptr ? *block : std::string());
   }
   cache_->Reset(0);
-  if (!WriteMdxFile(file_.get(), &header_, &headers, entries, previous, &error)) {
+  const platform::CalendarDate today = os_->Today();
+  if (!WriteMdxFile(file_.get(), &header_, &headers, entries, previous, today, &error)) {
     return SetError(e4index, path_ + ": " + error);
   }
   std::uint64_t size = 0;
   if (!file_->Size(&size)) return SetError(e4index, path_ + ": cannot read the index file size");
   cache_->Reset(size);
-  head_bytes_ = BuildMdxHeader(header_, headers);
+  head_bytes_ = BuildMdxHeader(header_, headers, today);
   for (std::size_t i = 0; i < tags_.size(); ++i) {
     tags_[i]->header() = headers[i];
     tags_[i]->tree().Reset();

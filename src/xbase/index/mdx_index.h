@@ -88,6 +88,7 @@ class MdxIndex final : public RecordHook {
   bool Load(std::string* error, int* code);
   bool WriteHeaders(std::string* error);
 
+  platform::Os* os_ = nullptr;  // the clock for the header dates
   std::string path_;
   std::vector<FieldDesc> fields_;
   RecordSource* source_ = nullptr;

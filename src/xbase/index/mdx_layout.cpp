@@ -1,7 +1,6 @@
 #include "xbase/index/mdx_layout.h"
 
-#include <chrono>
-#include <ctime>
+#include "platform/ascii.h"
 
 namespace tabmend::xbase {
 
@@ -34,25 +33,11 @@ bool PageInFile(std::uint32_t page, std::uint32_t block_bytes, std::uint64_t fil
          static_cast<std::uint64_t>(page) * kMdxPageBytes + block_bytes <= file_bytes;
 }
 
-std::string UpperName(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 }  // namespace
 
-std::array<std::uint8_t, 3> MdxToday() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
-  return {static_cast<std::uint8_t>(parts.tm_year), static_cast<std::uint8_t>(parts.tm_mon + 1),
-          static_cast<std::uint8_t>(parts.tm_mday)};
+std::array<std::uint8_t, 3> MdxDate(const platform::CalendarDate& date) {
+  return {static_cast<std::uint8_t>(date.year - 1900), static_cast<std::uint8_t>(date.month),
+          static_cast<std::uint8_t>(date.day)};
 }
 
 std::uint16_t ItemLength(int key_length) {
@@ -97,7 +82,7 @@ bool ParseMdxHeader(std::string_view head, std::uint64_t file_bytes, MdxFileHead
     std::size_t at = kMdxTagTableOffset + i * header->entry_bytes;
     MdxTagHeader tag;
     tag.header_page = Get32(head, at);
-    tag.name = UpperName(CText(head, at + 4, 11));
+    tag.name = platform::AsciiUpper(CText(head, at + 4, 11));
     if (tag.name.empty()) {
       *error = "tag " + std::to_string(i + 1) + " of the index file has no name";
       return false;
@@ -177,9 +162,10 @@ bool ParseTagHeader(std::string_view block, const MdxFileHeader& header, std::ui
   return true;
 }
 
-std::string BuildMdxHeader(const MdxFileHeader& header, const std::vector<MdxTagHeader>& tags) {
+std::string BuildMdxHeader(const MdxFileHeader& header, const std::vector<MdxTagHeader>& tags,
+                           const platform::CalendarDate& date) {
   std::string head(kMdxHeaderBytes, '\0');
-  auto today = MdxToday();
+  auto today = MdxDate(date);
   head[0] = static_cast<char>(header.version);
   for (int i = 0; i < 3; ++i) {
     head[1 + static_cast<std::size_t>(i)] = static_cast<char>(today[static_cast<std::size_t>(i)]);
@@ -225,7 +211,8 @@ std::string BuildMdxHeader(const MdxFileHeader& header, const std::vector<MdxTag
 }
 
 std::string BuildTagHeader(const MdxTagHeader& tag, std::uint32_t block_bytes,
-                           std::uint8_t language_driver, std::string_view previous) {
+                           std::uint8_t language_driver, std::string_view previous,
+                           const platform::CalendarDate& date) {
   std::string b(block_bytes, '\0');
   if (previous.size() == block_bytes) b = std::string(previous);
   Put32(&b, kRoot, tag.root);
@@ -247,7 +234,7 @@ std::string BuildTagHeader(const MdxTagHeader& tag, std::uint32_t block_bytes,
     if (!tag.filter.empty() && block_bytes >= kFilter + kMdxMaxExpression) {
       PutText(&b, kFilter, tag.filter, kMdxMaxExpression);
     }
-    auto today = MdxToday();
+    auto today = MdxDate(date);
     for (int i = 0; i < 3; ++i) b[kCreated + static_cast<std::size_t>(i)] = static_cast<char>(today[static_cast<std::size_t>(i)]);
     bool single_field = tag.expression.find_first_of("+-()*/ ") == std::string::npos;
     b[kSingleField] = single_field ? 1 : 0;

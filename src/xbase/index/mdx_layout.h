@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bytes.h"
+#include "platform/os.h"
 #include "xbase/index/key_encoding.h"
 
 namespace tabmend::xbase {
@@ -23,26 +25,13 @@ inline constexpr int kMdxMaxCharKey = 100;
 inline constexpr std::uint32_t kMdxDefaultBlockPages = 2;
 
 // Little-endian fields; the caller has checked the bounds.
-inline std::uint16_t Get16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
-inline std::uint32_t Get32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-inline void Put16(std::string* b, std::size_t at, std::uint16_t v) {
-  (*b)[at] = static_cast<char>(v & 0xFF);
-  (*b)[at + 1] = static_cast<char>(v >> 8);
-}
-inline void Put32(std::string* b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
+using platform::Get16;
+using platform::Get32;
+using platform::Put16;
+using platform::Put32;
 
-// YY MM DD as dBASE writes it (year - 1900) for today.
-std::array<std::uint8_t, 3> MdxToday();
+// YY MM DD as dBASE writes it (year - 1900).
+std::array<std::uint8_t, 3> MdxDate(const platform::CalendarDate& date);
 
 struct MdxFileHeader {
   std::uint8_t version = 2;
@@ -87,11 +76,13 @@ bool ParseMdxHeader(std::string_view head, std::uint64_t file_bytes, MdxFileHead
 bool ParseTagHeader(std::string_view block, const MdxFileHeader& header, std::uint64_t file_bytes,
                     MdxTagHeader* tag, std::string* error);
 
-// Pages 0-3 for `tags` in this order.
-std::string BuildMdxHeader(const MdxFileHeader& header, const std::vector<MdxTagHeader>& tags);
+// Pages 0-3 for `tags` in this order, created and last changed `today`.
+std::string BuildMdxHeader(const MdxFileHeader& header, const std::vector<MdxTagHeader>& tags,
+                           const platform::CalendarDate& today);
 // A tag header block; keeps the bytes of `previous` that this engine does
-// not interpret (pass an empty text for a new tag).
+// not interpret (pass an empty text for a new tag, created `today`).
 std::string BuildTagHeader(const MdxTagHeader& tag, std::uint32_t block_bytes,
-                           std::uint8_t language_driver, std::string_view previous);
+                           std::uint8_t language_driver, std::string_view previous,
+                           const platform::CalendarDate& today);
 
 }  // namespace tabmend::xbase

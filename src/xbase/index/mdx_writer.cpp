@@ -104,7 +104,8 @@ bool WriteTree(PageWriter* out, MdxTagHeader* tag, std::uint32_t block_bytes, co
 
 bool WriteMdxFile(platform::File* file, MdxFileHeader* header, std::vector<MdxTagHeader>* tags,
                   const std::vector<const KeyRun*>& entries,
-                  const std::vector<std::string>& previous_headers, std::string* error) {
+                  const std::vector<std::string>& previous_headers,
+                  const platform::CalendarDate& today, std::string* error) {
   if (!file->Truncate(0)) {
     *error = "cannot empty the index file";
     return false;
@@ -126,14 +127,15 @@ bool WriteMdxFile(platform::File* file, MdxFileHeader* header, std::vector<MdxTa
   for (std::size_t t = 0; t < tags->size(); ++t) {
     const MdxTagHeader& tag = (*tags)[t];
     std::string previous = t < previous_headers.size() ? previous_headers[t] : std::string();
-    std::string block = BuildTagHeader(tag, header->block_bytes, header->language_driver, previous);
+    std::string block =
+        BuildTagHeader(tag, header->block_bytes, header->language_driver, previous, today);
     if (!file->WriteAt(static_cast<std::uint64_t>(tag.header_page) * kMdxPageBytes, block.data(),
                        block.size())) {
       *error = "cannot write the index file";
       return false;
     }
   }
-  std::string head = BuildMdxHeader(*header, *tags);
+  std::string head = BuildMdxHeader(*header, *tags, today);
   if (!file->WriteAt(0, head.data(), head.size()) || !file->Flush()) {
     *error = "cannot write the index file";
     return false;

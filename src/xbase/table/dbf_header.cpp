@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/bytes.h"
 #include "xbase/values/number_text.h"
 
 namespace tabmend::xbase {
@@ -25,14 +27,6 @@ constexpr std::array kVersions{
     VersionRow{0x8E, MemoLayout::kDbase4},  // IV with SQL table, in some lists
 };
 
-std::uint16_t U16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
-                                    (static_cast<std::uint8_t>(b[at + 1]) << 8));
-}
-std::uint32_t U32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(b, at)) | (static_cast<std::uint32_t>(U16(b, at + 2)) << 16);
-}
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -65,9 +59,9 @@ bool ParseDbfHeader(std::string_view b, DbfHeader* out, std::string* reason) {
   out->year = static_cast<std::uint8_t>(b[1]);
   out->month = static_cast<std::uint8_t>(b[2]);
   out->day = static_cast<std::uint8_t>(b[3]);
-  out->record_count = U32(b, 4);
-  out->header_length = U16(b, 8);
-  out->record_length = U16(b, 10);
+  out->record_count = platform::Get32(b, 4);
+  out->header_length = platform::Get16(b, 8);
+  out->record_length = platform::Get16(b, 10);
   out->production_index = b[28] == 1;
   out->language_driver = static_cast<std::uint8_t>(b[29]);
   if (out->header_length < kFileHeaderSize + 1) {
@@ -96,8 +90,8 @@ bool ParseDbfHeader(std::string_view b, DbfHeader* out, std::string* reason) {
     std::string_view name = d.substr(0, len);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    for (char c : name) f.name.push_back(Upper(c));
-    f.type = Upper(d[11]);
+    for (char c : name) f.name.push_back(platform::AsciiUpper(c));
+    f.type = platform::AsciiUpper(d[11]);
     f.length = static_cast<std::uint8_t>(d[16]);
     f.decimals = static_cast<std::uint8_t>(d[17]);
     f.offset = offset;
@@ -127,14 +121,11 @@ bool ParseDbfHeader(std::string_view b, DbfHeader* out, std::string* reason) {
 }
 
 void FormatHeaderPrefix(const DbfHeader& h, char (&out)[kHeaderPrefixSize]) {
-  const std::uint32_t n = h.record_count;
-  const unsigned char b[kHeaderPrefixSize] = {
-      h.version, h.year, h.month, h.day,
-      static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF),
-      static_cast<unsigned char>((n >> 16) & 0xFF), static_cast<unsigned char>(n >> 24),
-      static_cast<unsigned char>(h.header_length & 0xFF), static_cast<unsigned char>(h.header_length >> 8),
-      static_cast<unsigned char>(h.record_length & 0xFF), static_cast<unsigned char>(h.record_length >> 8)};
-  std::memcpy(out, b, sizeof b);
+  const unsigned char version_and_date[4] = {h.version, h.year, h.month, h.day};
+  std::memcpy(out, version_and_date, sizeof version_and_date);
+  platform::Put32(out + 4, h.record_count);
+  platform::Put16(out + 8, h.header_length);
+  platform::Put16(out + 10, h.record_length);
 }
 
 std::string FormatDbfHeader(const DbfHeader& h) {

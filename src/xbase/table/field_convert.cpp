@@ -51,30 +51,39 @@ int TextToMemo(Field& t, Field& s) {
   return t.table().WriteMemo(t, std::string(TrimRight(text)));
 }
 
+// A number field's text as stored, without blanks around it or between its
+// sign and its digits ("-    5.00" is read as -5 and copied as "-5.00").
+std::string StoredNumberText(std::string_view bytes) {
+  std::string_view v = TrimBlanks(bytes);
+  if (v.size() < 2 || (v[0] != '-' && v[0] != '+') || v[1] != ' ') return std::string(v);
+  std::string text(1, v[0]);
+  text.append(TrimBlanks(v.substr(1)));
+  return text;
+}
+
 int NumberToText(Field& t, Field& s) {
-  std::string_view v = TrimBlanks(s.table().FieldBytes(s));
+  const std::string v = StoredNumberText(s.table().FieldBytes(s));
   if (v.empty()) return AssignBlank(t);
   std::size_t width = t.desc().length;
-  std::string text = v.size() > width ? std::string(width, '*') : std::string(width - v.size(), ' ') + std::string(v);
+  std::string text = v.size() > width ? std::string(width, '*') : std::string(width - v.size(), ' ') + v;
   return t.table().AssignBytes(t, text);
 }
 
 int NumberToNumber(Field& t, Field& s) {
   std::string_view bytes = s.table().FieldBytes(s);
-  NumberParse kind;
-  SmallDecimal small;
-  if (ParseSmall(bytes, &kind, &small) && kind != NumberParse::kNone) {
-    return kind == NumberParse::kBlank ? AssignBlank(t) : AssignNumber(t, small);
-  }
-  DecimalNumber n;
-  switch (ParseDecimal(bytes, &n)) {
+  const NumberScan number = ScanNumber(bytes);
+  switch (number.kind) {
     case NumberParse::kBlank: return AssignBlank(t);
-    case NumberParse::kNone:
-      if (TrimBlanks(bytes).front() == '*') return t.table().AssignBytes(t, std::string(t.desc().length, '*'));
+    case NumberParse::kNone: {
+      const std::string_view v = TrimBlanks(bytes);
+      if (!v.empty() && v.front() == '*') return t.table().AssignBytes(t, std::string(t.desc().length, '*'));
       return AssignBlank(t);
-    case NumberParse::kNumber: return AssignNumber(t, n);
+    }
+    case NumberParse::kNumber: break;
   }
-  return AssignBlank(t);
+  SmallDecimal small;
+  if (SmallOf(number, &small)) return AssignNumber(t, small);
+  return AssignNumber(t, DecimalOf(number));
 }
 
 int NumberToDate(Field& t, Field& s) {
@@ -87,7 +96,7 @@ int NumberToLogical(Field& t, Field& s) {
   return t.table().AssignBytes(t, FieldNumber(s).IsZero() ? "F" : "T");
 }
 
-int NumberToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, std::string(TrimBlanks(s.table().FieldBytes(s)))); }
+int NumberToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, StoredNumberText(s.table().FieldBytes(s))); }
 
 int DateToNumber(Field& t, Field& s) {
   if (AllBlank(s.table().FieldBytes(s))) return AssignBlank(t);

@@ -16,7 +16,8 @@
 //   (3) T/t/Y/y -> T, F/f/N/n -> F, blank -> blank, else ?.
 //   (4) the text without trailing blanks; all blanks give no memo.
 //   (5) the source's digits and decimals, right-aligned in the target's
-//       width; asterisks when they do not fit.
+//       width; asterisks when they do not fit. Blanks between the sign and
+//       the digits are dropped, as the number is read without them.
 //   (6) rounded half away from zero to the target's decimals; asterisks
 //       when it does not fit; blank stays blank, asterisks stay asterisks.
 //   (7) a blank number gives a blank date.

@@ -21,10 +21,10 @@ DecimalNumber ToDecimal(const SmallDecimal& n) {
   return d;
 }
 
-// The field's bytes in the small form, when its type holds a number there.
-bool SmallOf(Field& f, NumberParse* kind, SmallDecimal* n) {
+// Whether the field's own bytes are read for its number (a memo's are not).
+bool BytesHoldNumber(Field& f) {
   const ValueKind k = KindOf(f.desc());
-  return k != ValueKind::kLogical && k != ValueKind::kMemo && ParseSmall(f.table().FieldBytes(f), kind, n);
+  return k != ValueKind::kLogical && k != ValueKind::kMemo;
 }
 
 }  // namespace
@@ -52,18 +52,20 @@ DecimalNumber FieldNumber(Field& f) {
 }
 
 double FieldDouble(Field& f) {
-  NumberParse kind;
+  if (!BytesHoldNumber(f)) return DecimalToDouble(FieldNumber(f));
+  const NumberScan number = ScanNumber(f.table().FieldBytes(f));
   SmallDecimal n;
   double v = 0.0;
-  if (SmallOf(f, &kind, &n) && SmallToDouble(n, &v)) return v;
-  return DecimalToDouble(FieldNumber(f));
+  if (SmallOf(number, &n) && SmallToDouble(n, &v)) return v;
+  return DecimalToDouble(DecimalOf(number));
 }
 
 long long FieldLong(Field& f) {
-  NumberParse kind;
+  if (!BytesHoldNumber(f)) return DecimalToLong(FieldNumber(f));
+  const NumberScan number = ScanNumber(f.table().FieldBytes(f));
   SmallDecimal n;
-  if (SmallOf(f, &kind, &n)) return SmallToLong(n);
-  return DecimalToLong(FieldNumber(f));
+  if (SmallOf(number, &n)) return SmallToLong(n);
+  return DecimalToLong(DecimalOf(number));
 }
 
 char LogicalLetter(std::string_view text) {
@@ -81,14 +83,11 @@ int AssignText(Field& f, std::string_view text) {
   const FieldDesc& d = f.desc();
   switch (KindOf(d)) {
     case ValueKind::kNumber: {
-      NumberParse kind;
+      const NumberScan number = ScanNumber(text);
+      if (number.kind == NumberParse::kBlank) return AssignBlank(f);
       SmallDecimal small;
-      if (ParseSmall(text, &kind, &small)) {
-        return kind == NumberParse::kBlank ? AssignBlank(f) : AssignNumber(f, small);
-      }
-      DecimalNumber n;
-      if (ParseDecimal(text, &n) == NumberParse::kBlank) return AssignBlank(f);
-      return t.AssignBytes(f, FormatDecimal(n, d.length, d.decimals));
+      if (SmallOf(number, &small)) return AssignNumber(f, small);
+      return t.AssignBytes(f, FormatDecimal(DecimalOf(number), d.length, d.decimals));
     }
     case ValueKind::kLogical: return t.AssignBytes(f, std::string(1, LogicalLetter(text)));
     case ValueKind::kMemo: return t.WriteMemo(f, std::string(text));
@@ -101,12 +100,7 @@ int AssignNumber(Field& f, const DecimalNumber& n) {
   const FieldDesc& d = f.desc();
   switch (KindOf(d)) {
     case ValueKind::kNumber: return t.AssignBytes(f, FormatDecimal(n, d.length, d.decimals));
-    case ValueKind::kText: {
-      int decimals = n.scale;
-      std::string text = FormatDecimal(n, d.length, decimals);
-      while (text[0] == '*' && decimals > 0) text = FormatDecimal(n, d.length, --decimals);
-      return t.AssignBytes(f, text);
-    }
+    case ValueKind::kText: return t.AssignBytes(f, FormatFitting(n, d.length, n.scale));
     case ValueKind::kDate: {
       std::string digits = n.negative || n.scale != 0 ? std::string() : n.digits;
       return t.AssignBytes(f, digits.size() == 8 ? digits : std::string());

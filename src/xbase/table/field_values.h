@@ -36,8 +36,8 @@ std::string_view TrimBlanks(std::string_view s);
 // --- Reading -------------------------------------------------------------
 // The field's bytes; for a memo field, the memo's text.
 std::string FieldText(Field& f);
-// The number a field holds, read as dBASE's VAL() reads text: leading
-// blanks, sign, decimals; blank or unreadable is 0. A date reads as the
+// The number a field holds, read as dBASE's VAL() reads text (ScanNumber):
+// leading blanks or NULs, sign, decimals; blank or unreadable is 0. A date reads as the
 // number YYYYMMDD, a logical as 0, a memo as the number its text starts with.
 DecimalNumber FieldNumber(Field& f);
 // The same number as a double and as an integer (truncated toward zero).

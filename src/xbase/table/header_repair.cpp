@@ -4,25 +4,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/bytes.h"
+
 namespace tabmend::xbase {
 
 namespace {
 
 constexpr std::size_t kHeaderBytes = 12;
 constexpr std::int64_t kSigned32Max = 0x7FFFFFFF;
-
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint32_t Get16(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-
-void Put32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // One byte at `offset`; false when it cannot be read.
 bool ReadByte(platform::File& file, std::int64_t offset, unsigned char* byte) {
@@ -51,9 +40,9 @@ bool RepairTableHeader(platform::Os& os, const std::string& path, bool mend_coun
   if (!file->ReadAt(0, header, kHeaderBytes, &got)) return false;
   if (got < kHeaderBytes) return true;
 
-  const std::uint32_t records = Get32(header + 4);
-  const std::int64_t header_length = Get16(header + 8);
-  const std::int64_t record_length = Get16(header + 10);
+  const std::uint32_t records = platform::Get32(header + 4);
+  const std::int64_t header_length = platform::Get16(header + 8);
+  const std::int64_t record_length = platform::Get16(header + 10);
   if (records > static_cast<std::uint32_t>(kSigned32Max)) return false;
   if (record_length == 0) return false;
 
@@ -81,7 +70,7 @@ bool RepairTableHeader(platform::Os& os, const std::string& path, bool mend_coun
     if (gap % record_length == 0) {
       const std::int64_t count = (size - header_length - 1) / record_length;
       if (count < 0 || count > kSigned32Max) return false;
-      Put32(header + 4, static_cast<std::uint32_t>(count));
+      platform::Put32(header + 4, static_cast<std::uint32_t>(count));
       if (!file->WriteAt(0, header, kHeaderBytes)) return false;
       mended = true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "xbase/values/number_text.h"
 
 namespace tabmend::xbase {
@@ -12,14 +13,6 @@ namespace {
 constexpr char kInUse[4] = {'\xFF', '\xFF', '\x08', '\x00'};
 constexpr std::size_t kScanChunk = 4096;
 
-std::uint32_t U32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
-         (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
-}
-void Put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 }  // namespace
 
@@ -41,8 +34,7 @@ std::unique_ptr<MemoFile> MemoFile::Open(std::unique_ptr<platform::File> file, M
     return nullptr;
   }
   if (layout == MemoLayout::kDbase4) {
-    std::uint32_t bs = static_cast<std::uint8_t>(header[20]) |
-                       (static_cast<std::uint32_t>(static_cast<std::uint8_t>(header[21])) << 8);
+    std::uint32_t bs = platform::Get16(header + 20);
     if (bs == 0) bs = 512;
     if (bs < 32) {
       *reason = "memo block size " + IntegerText(bs) + " is too small";
@@ -55,10 +47,9 @@ std::unique_ptr<MemoFile> MemoFile::Open(std::unique_ptr<platform::File> file, M
 
 std::string MemoFile::NewDbase4Header(const std::string& name, std::uint32_t block_size) {
   std::string h(block_size, '\0');
-  Put32(h.data(), 1);
+  platform::Put32(h.data(), 1);
   std::memcpy(h.data() + 8, name.data(), std::min<std::size_t>(name.size(), 8));
-  h[20] = static_cast<char>(block_size & 0xFF);
-  h[21] = static_cast<char>((block_size >> 8) & 0xFF);
+  platform::Put16(h.data() + 20, static_cast<std::uint16_t>(block_size));
   return h;
 }
 
@@ -81,7 +72,7 @@ bool MemoFile::Read(std::uint32_t block, std::string* text, std::string* reason)
       *reason = "memo block " + IntegerText(block) + " does not start a memo";
       return false;
     }
-    std::uint32_t length = U32(head + 4);
+    std::uint32_t length = platform::Get32(head + 4);
     std::uint64_t data = length >= 8 ? length - 8 : 0;
     // Some writers leave the 8 header bytes out of the length; never read
     // past the file either way.
@@ -148,7 +139,7 @@ std::uint64_t MemoFile::BlocksOf(std::uint32_t block) {
     if (std::memcmp(head, kInUse, sizeof kInUse) != 0) return 0;
     // The smaller reading of the length field, so that a writer that left
     // out the 8 header bytes cannot make us claim a neighbour's block.
-    std::uint64_t length = U32(head + 4);
+    std::uint64_t length = platform::Get32(head + 4);
     std::uint64_t end = std::min<std::uint64_t>(start + length, file_.size());
     return (end - start + block_size_ - 1) / block_size_;
   }
@@ -161,7 +152,7 @@ std::string MemoFile::Encode(const std::string& text) const {
   if (layout_ == MemoLayout::kDbase4) {
     bytes.assign(kInUse, sizeof kInUse);
     bytes.resize(8);
-    Put32(bytes.data() + 4, static_cast<std::uint32_t>(text.size() + 8));
+    platform::Put32(bytes.data() + 4, static_cast<std::uint32_t>(text.size() + 8));
     bytes += text;
   } else {
     bytes = text;
@@ -176,9 +167,9 @@ std::string MemoFile::Encode(const std::string& text) const {
 bool MemoFile::SetNextFree(std::uint64_t old_end, std::uint64_t new_end) {
   char head[4];
   if (!file_.ReadExact(0, head, sizeof head)) return false;
-  std::uint64_t next = U32(head);
+  std::uint64_t next = platform::Get32(head);
   if (layout_ == MemoLayout::kDbase3 || next >= old_end || next == 0) {
-    Put32(head, static_cast<std::uint32_t>(new_end));
+    platform::Put32(head, static_cast<std::uint32_t>(new_end));
     return file_.Write(0, head, sizeof head);
   }
   // A free list: move the link of its last run to the new end. Runs are in
@@ -190,9 +181,9 @@ bool MemoFile::SetNextFree(std::uint64_t old_end, std::uint64_t new_end) {
     char link[4];
     if (!file_.ReadExact(run * block_size_, link, sizeof link)) return true;
     if (std::memcmp(link, kInUse, sizeof kInUse) == 0) return true;
-    const std::uint64_t after = U32(link);
+    const std::uint64_t after = platform::Get32(link);
     if (after == old_end) {
-      Put32(link, static_cast<std::uint32_t>(new_end));
+      platform::Put32(link, static_cast<std::uint32_t>(new_end));
       return file_.Write(run * block_size_, link, sizeof link);
     }
     if (after <= run || after > old_end) return true;

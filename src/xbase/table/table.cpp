@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/bytes.h"
 #include "xbase/table/dbf_locks.h"
 #include "xbase/errors.h"
 #include "xbase/values/number_text.h"
@@ -14,16 +15,10 @@ namespace tabmend::xbase {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameName(std::string_view a, std::string_view b) {
   while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
   while (!b.empty() && b.front() == ' ') b.remove_prefix(1);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
+  return platform::EqualNoCase(a, b);
 }
 
 // "x.dbf" -> "x.dbt", keeping the case of the extension.
@@ -72,12 +67,11 @@ const TypeRule* RuleFor(char type) {
   return nullptr;
 }
 
-void TodayInto(DbfHeader* h) {
-  using namespace std::chrono;
-  year_month_day ymd{floor<days>(system_clock::now())};
-  h->year = static_cast<std::uint8_t>(static_cast<int>(ymd.year()) - 1900);
-  h->month = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month()));
-  h->day = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()));
+void TodayInto(DbfHeader* h, platform::Os& os) {
+  const platform::CalendarDate today = os.Today();
+  h->year = static_cast<std::uint8_t>(today.year - 1900);
+  h->month = static_cast<std::uint8_t>(today.month);
+  h->day = static_cast<std::uint8_t>(today.day);
 }
 
 // `n` bytes of `src` and blanks up to `width`. A plain memcpy of a field
@@ -145,7 +139,7 @@ bool Table::LoadHeader() {
   }
   std::string bytes(fixed, got);
   if (got == kFileHeaderSize) {
-    std::size_t length = static_cast<std::uint8_t>(fixed[8]) | (static_cast<std::uint8_t>(fixed[9]) << 8);
+    std::size_t length = platform::Get16(fixed + 8);
     bytes.resize(std::max(length, kFileHeaderSize));
     if (!dbf_->Read(0, bytes.data(), bytes.size(), &got)) {
       Fail(e4read, path_);
@@ -221,7 +215,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
   bool has_memo = false;
   for (const FieldSpec& s : specs) {
     std::string name;
-    for (char c : s.name) name.push_back(Upper(c));
+    for (char c : s.name) name.push_back(platform::AsciiUpper(c));
     bool name_ok = !name.empty() && name.size() <= 10 && name[0] >= 'A' && name[0] <= 'Z';
     for (char c : name) {
       name_ok = name_ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
@@ -230,7 +224,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
     for (const FieldDesc& f : h.fields) {
       if (f.name == name) return fail(e4fieldName, "field " + name + " is declared twice");
     }
-    const char type = Upper(s.type);
+    const char type = platform::AsciiUpper(s.type);
     const TypeRule* rule = RuleFor(type);
     if (rule == nullptr) return fail(e4fieldType, "field " + name + ": type " + std::string(1, s.type) + " is not supported");
     int length = rule->min_length == rule->max_length ? rule->min_length : s.length;
@@ -255,7 +249,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
   }
   if (offset > kMaxRecordLength) return fail(e4recordLen, "records would be " + IntegerText(offset) + " bytes long");
   h.version = has_memo ? 0x8B : 0x03;
-  TodayInto(&h);
+  TodayInto(&h, engine.os());
   h.header_length = HeaderLengthFor(h.fields.size());
   h.record_length = static_cast<std::uint16_t>(offset);
   h.language_driver = kDefaultLanguageDriver;
@@ -276,7 +270,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
                                                     ShareFor(engine.access_mode), &why);
     if (f == nullptr) return fail(e4create, memo_path + ": " + why);
     std::string upper;
-    for (char c : BaseName(dbf_path)) upper.push_back(Upper(c));
+    for (char c : BaseName(dbf_path)) upper.push_back(platform::AsciiUpper(c));
     std::string bytes = MemoFile::NewDbase4Header(upper);
     if (!f->WriteAt(0, bytes.data(), bytes.size()) || !f->Flush()) return fail(e4write, "writing the memo header failed");
   }
@@ -403,9 +397,7 @@ void Table::RefreshCount() {
   if (engine_.access_mode != 0) return;
   char count[4];
   if (!dbf_->ReadExact(kCountOffset, count, sizeof count)) return;
-  const std::uint32_t disk = static_cast<std::uint8_t>(count[0]) | (static_cast<std::uint8_t>(count[1]) << 8) |
-                             (static_cast<std::uint32_t>(static_cast<std::uint8_t>(count[2])) << 16) |
-                             (static_cast<std::uint32_t>(static_cast<std::uint8_t>(count[3])) << 24);
+  const std::uint32_t disk = platform::Get32(count);
   const std::uint64_t size = dbf_->size();
   const std::uint64_t room = size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
   const std::uint32_t now = static_cast<std::uint32_t>(std::min<std::uint64_t>(disk, room));
@@ -436,7 +428,7 @@ int Table::AppendBlank() {
 void Table::MarkModified() {
   if (modified_) return;
   modified_ = true;
-  TodayInto(&header_);
+  TodayInto(&header_, engine_.os());
   header_dirty_ = true;
 }
 
@@ -569,18 +561,15 @@ int Table::AssignBytes(const Field& f, std::string_view bytes) {
 
 namespace {
 
-// A memo field's block number; blanks, zero and non-digits mean no memo.
+// A memo field's block number, read as numbers are (NUL padding included);
+// blanks, zero, a negative number, one beyond 32 bits and non-digits mean
+// no memo.
 std::uint32_t MemoBlock(std::string_view bytes) {
+  const NumberScan number = ScanNumber(bytes);
+  if (number.kind != NumberParse::kNumber || number.negative || number.integer.size() > 10) return 0;
   std::uint64_t v = 0;
-  bool any = false;
-  for (char c : bytes) {
-    if (c == ' ' && !any) continue;
-    if (c < '0' || c > '9') break;
-    any = true;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-    if (v > 0xFFFFFFFFULL) return 0;
-  }
-  return static_cast<std::uint32_t>(v);
+  for (char c : number.integer) v = v * 10 + static_cast<unsigned>(c - '0');
+  return v > 0xFFFFFFFFULL ? 0 : static_cast<std::uint32_t>(v);
 }
 
 }  // namespace

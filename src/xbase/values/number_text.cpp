@@ -35,45 +35,74 @@ void Normalize(DecimalNumber* n) {
 
 }  // namespace
 
-NumberParse ParseDecimal(std::string_view text, DecimalNumber* out) {
-  *out = DecimalNumber{};
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  if (i == text.size()) return NumberParse::kBlank;
+NumberScan ScanNumber(std::string_view text) {
+  NumberScan s;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p < end && IsBlank(*p)) ++p;
+  if (p == end) {
+    s.end = text.size();
+    return s;
+  }
   bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-    while (i < text.size() && text[i] == ' ') ++i;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+    while (p < end && *p == ' ') ++p;
   }
-  bool any = false;
-  int scale = 0;
-  bool point = false;
-  std::string digits;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (IsDigit(c)) {
-      any = true;
-      if (digits.empty() && c == '0' && !point) continue;
-      // Beyond 40 significant digits nothing a field can hold changes.
-      if (digits.size() < 40) {
-        digits.push_back(c);
-        if (point) ++scale;
-      } else if (!point) {
-        digits.push_back('0');  // keeps the magnitude; the field will overflow
-      }
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* const first_digit = p;
+  while (p < end && *p == '0') ++p;
+  const char* const integer = p;
+  while (p < end && IsDigit(*p)) ++p;
+  bool any = p != first_digit;
+  s.integer = std::string_view(integer, static_cast<std::size_t>(p - integer));
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p < end && IsDigit(*p)) ++p;
+    any = any || p != fraction;
+    const char* last = p;
+    while (last > fraction && last[-1] == '0') --last;
+    s.fraction = std::string_view(fraction, static_cast<std::size_t>(last - fraction));
   }
-  if (!any) return NumberParse::kNone;
-  out->negative = negative;
-  out->digits = std::move(digits);
-  out->scale = scale;
-  Normalize(out);
-  return NumberParse::kNumber;
+  s.end = static_cast<std::size_t>(p - begin);
+  if (!any) {
+    s.kind = NumberParse::kNone;
+    s.integer = s.fraction = std::string_view();
+    return s;
+  }
+  s.kind = NumberParse::kNumber;
+  s.negative = negative && !s.IsZero();
+  return s;
+}
+
+bool IsWholeNumber(std::string_view text, const NumberScan& scan) {
+  if (scan.kind != NumberParse::kNumber) return false;
+  for (std::size_t i = scan.end; i < text.size(); ++i) {
+    if (!IsBlank(text[i])) return false;
+  }
+  return true;
+}
+
+DecimalNumber DecimalOf(const NumberScan& scan) {
+  DecimalNumber n;
+  if (scan.IsZero()) return n;
+  n.negative = scan.negative;
+  if (scan.integer.empty()) {
+    n.digits.assign(scan.fraction.substr(scan.fraction.find_first_not_of('0')));
+  } else {
+    n.digits.reserve(scan.integer.size() + scan.fraction.size());
+    n.digits.assign(scan.integer);
+    n.digits.append(scan.fraction);
+  }
+  n.scale = static_cast<int>(scan.fraction.size());
+  return n;
+}
+
+NumberParse ParseDecimal(std::string_view text, DecimalNumber* out) {
+  const NumberScan scan = ScanNumber(text);
+  *out = DecimalOf(scan);
+  return scan.kind;
 }
 
 DecimalNumber DecimalFromLong(long long value) {
@@ -216,6 +245,12 @@ std::string FormatDecimal(const DecimalNumber& n, int width, int decimals) {
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
+std::string FormatFitting(const DecimalNumber& n, int width, int decimals) {
+  std::string text = FormatDecimal(n, width, decimals);
+  while (!text.empty() && text[0] == '*' && decimals > 0) text = FormatDecimal(n, width, --decimals);
+  return text;
+}
+
 namespace {
 
 constexpr std::uint64_t kPow10[20] = {1ULL,
@@ -242,58 +277,25 @@ constexpr int kSmallDigits = 18;
 
 }  // namespace
 
-bool ParseSmall(std::string_view text, NumberParse* kind, SmallDecimal* out) {
+bool SmallOf(const NumberScan& scan, SmallDecimal* out) {
   *out = SmallDecimal{};
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  if (i == text.size()) {
-    *kind = NumberParse::kBlank;
-    return true;
-  }
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-    while (i < text.size() && text[i] == ' ') ++i;
-  }
-  bool any = false, point = false;
-  int significant = 0, scale = 0;
+  if (scan.IsZero()) return true;
+  std::size_t significant = scan.integer.size() + scan.fraction.size();
+  if (scan.integer.empty()) significant -= scan.fraction.find_first_not_of('0');
+  if (significant > kSmallDigits || scan.fraction.size() > kSmallDigits) return false;
   std::uint64_t m = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      any = true;
-      if (m == 0 && c == '0') {
-        if (point) ++scale;  // leading zero of a fraction
-        continue;
-      }
-      if (++significant > kSmallDigits) return false;
-      m = m * 10 + static_cast<unsigned>(c - '0');
-      if (point) ++scale;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!any) {
-    *kind = NumberParse::kNone;
-    return true;
-  }
-  if (m == 0) {
-    *kind = NumberParse::kNumber;
-    return true;
-  }
-  while (scale > 0 && m % 10 == 0) {
-    m /= 10;
-    --scale;
-  }
-  if (scale > kSmallDigits) return false;
-  *kind = NumberParse::kNumber;
-  out->negative = negative;
+  for (char c : scan.integer) m = m * 10 + static_cast<unsigned>(c - '0');
+  for (char c : scan.fraction) m = m * 10 + static_cast<unsigned>(c - '0');
+  out->negative = scan.negative;
   out->mantissa = m;
-  out->scale = scale;
+  out->scale = static_cast<int>(scan.fraction.size());
   return true;
+}
+
+bool ParseSmall(std::string_view text, NumberParse* kind, SmallDecimal* out) {
+  const NumberScan scan = ScanNumber(text);
+  *kind = scan.kind;
+  return SmallOf(scan, out);
 }
 
 namespace {
@@ -410,6 +412,36 @@ bool FormatSmall(const SmallDecimal& n, int width, int decimals, char* out) {
   }
   std::memset(out, ' ', static_cast<std::size_t>(width - total));
   std::memcpy(out + (width - total), q, static_cast<std::size_t>(total));
+  return true;
+}
+
+bool FormatSmallFitting(const SmallDecimal& n, int width, int decimals, char* out) {
+  if (!FormatSmall(n, width, decimals, out)) return false;
+  while (out[0] == '*' && decimals > 0) {
+    if (!FormatSmall(n, width, --decimals, out)) return false;
+  }
+  return true;
+}
+
+bool FormatScanned(const NumberScan& n, int width, int decimals, char* out) {
+  if (width <= 0 || decimals < 0 || n.fraction.size() > static_cast<std::size_t>(decimals)) return false;
+  const std::size_t integer = n.integer.empty() ? 1 : n.integer.size();
+  const std::size_t total = (n.negative ? 1 : 0) + integer + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+  if (total > static_cast<std::size_t>(width)) return false;
+  std::memset(out, ' ', static_cast<std::size_t>(width) - total);
+  char* q = out + (static_cast<std::size_t>(width) - total);
+  if (n.negative) *q++ = '-';
+  if (n.integer.empty()) {
+    *q++ = '0';
+  } else {
+    std::memcpy(q, n.integer.data(), integer);
+    q += integer;
+  }
+  if (decimals > 0) {
+    *q++ = '.';
+    if (!n.fraction.empty()) std::memcpy(q, n.fraction.data(), n.fraction.size());
+    std::memset(q + n.fraction.size(), '0', static_cast<std::size_t>(decimals) - n.fraction.size());
+  }
   return true;
 }
 

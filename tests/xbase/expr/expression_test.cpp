@@ -36,11 +36,8 @@ std::string Render(const Value& v) {
     case ValueType::kChar:
       return "C:" + v.text;
     case ValueType::kNumber: {
-      DecimalText d = v.number;
-      std::string s = (d.negative ? "-" : "") + (d.integer.empty() ? "0" : d.integer);
-      std::string f = d.fraction;
-      while (!f.empty() && f.back() == '0') f.pop_back();
-      return "N:" + s + (f.empty() ? "" : "." + f);
+      std::string s = FormatDecimal(v.number, 64, v.number.scale);
+      return "N:" + s.substr(s.find_first_not_of(' '));
     }
     case ValueType::kDate:
       return "D:" + std::to_string(v.day);

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/bytes.h"
+
 namespace tabmend::testing {
 
 void DbfFixture::Define(const std::vector<xbase::FieldDesc>& defs) {
@@ -39,14 +41,8 @@ bool DbfFixture::Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (b.size() < 32) return false;
-  auto u16 = [&](std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(b[at])) |
-           static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
-  };
-  std::uint32_t count = static_cast<unsigned char>(b[4]) | static_cast<unsigned char>(b[5]) << 8 |
-                        static_cast<unsigned char>(b[6]) << 16 |
-                        static_cast<std::uint32_t>(static_cast<unsigned char>(b[7])) << 24;
-  unsigned header = u16(8), length = u16(10);
+  std::uint32_t count = platform::Get32(b, 4);
+  unsigned header = platform::Get16(b, 8), length = platform::Get16(b, 10);
   language_driver = static_cast<std::uint8_t>(b[29]);
   std::vector<xbase::FieldDesc> defs;
   for (std::size_t at = 32; at + 32 <= header && b[at] != 0x0D; at += 32) {

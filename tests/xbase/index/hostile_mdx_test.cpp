@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/bytes.h"
 #include "xbase/index/dbf_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
@@ -107,8 +108,7 @@ TEST_F(HostileIndex, CraftedDamageGivesAReason) {
 TEST_F(HostileIndex, DamagedTreesAnswerErrorsNotLoops) {
   // The first tag's root (from its header) becomes a branch whose children
   // are itself, page 0, or a page past the end; an entry count beyond the block.
-  std::uint32_t root = static_cast<unsigned char>(good_[4 * 512]) |
-                       static_cast<unsigned char>(good_[4 * 512 + 1]) << 8;
+  std::uint32_t root = platform::Get16(good_, 4 * 512);
   const std::size_t at = static_cast<std::size_t>(root) * 512;
   const struct {
     const char* what;

@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 #include "xbase/index_calls.h"
+#include "xbase/opened_table.h"
 #include "xbase/table_calls.h"
 #include "xbase/table/table_fixture.h"
 
@@ -331,6 +332,38 @@ TEST_F(IndexCalls, FileFaultsAnswerErrors) {
   std::vector<long> walk = WalkRecnos(t);
   EXPECT_EQ(walk.size(), 2001u);
   EXPECT_EQ(d4close(t), 0);
+}
+
+// The index closes before the table it follows, a changed record still
+// pending when the scope ends reaches both, and the engine's error does not
+// outlast the scope.
+TEST_F(IndexCalls, OpenedTableClosesTheIndexFirst) {
+  Index* index = nullptr;
+  Table* t = CreateClaims(&index);
+  Append(t, 4711, "0A", 1, "a");
+  Append(t, 4712, "0A", 1, "b");
+  ASSERT_EQ(i4close(index), 0) << Error();
+  ASSERT_EQ(d4close(t), 0) << Error();
+  {
+    OpenedTable opened(engine_);
+    ASSERT_TRUE(opened.Open(Path("bsrecid.dbf"), Path("bsrecid.mdx"))) << Error();
+    ASSERT_EQ(d4go(opened.table(), 1), 0);
+    ASSERT_EQ(f4assignInt(d4field(opened.table(), "ID_CLAIM"), 999), 0);
+    EXPECT_EQ(d4field(opened.table(), "NO_FIELD"), nullptr);
+    EXPECT_NE(engine_->error_code, 0);
+  }
+  EXPECT_EQ(engine_->error_code, 0);
+
+  OpenedTable again(engine_);
+  EXPECT_FALSE(again.Open(Path("bsrecid.dbf"), Path("none.mdx")));
+  ASSERT_NE(again.table(), nullptr);  // the table stays open until Close
+  EXPECT_TRUE(again.OpenIndex(Path("bsrecid.mdx"))) << Error();
+  ASSERT_EQ(d4tagSelectP(again.table(), d4tag(again.table(), "ID_CLAIM")), 0);
+  EXPECT_EQ(d4seek(again.table(), ClaimKey(999)), 0);
+  EXPECT_EQ(d4recNoLow(again.table()), 1);
+  EXPECT_TRUE(again.Close());
+  EXPECT_EQ(again.table(), nullptr);
+  EXPECT_TRUE(again.Close());  // nothing left to close
 }
 
 }  // namespace

@@ -9,6 +9,12 @@
 namespace tabmend::xbase {
 namespace {
 
+DecimalNumber Number(std::string_view text) {
+  DecimalNumber n;
+  ParseDecimal(text, &n);
+  return n;
+}
+
 std::string Hex(std::string_view s) {
   static const char* d = "0123456789ABCDEF";
   std::string out;
@@ -38,7 +44,7 @@ TEST(NumberKey, MatchesKnownBytes) {
       {"  -0.00", 10, "34 10 00 00 00 00 00 00"},
   };
   for (const auto& c : cases) {
-    std::string key = EncodeNumberKey(ReadDecimalText(c.text), c.precision);
+    std::string key = EncodeNumberKey(Number(c.text), c.precision);
     ASSERT_EQ(key.size(), 12u);
     EXPECT_EQ(Hex(key.substr(0, 8)), c.bytes) << c.text;
     EXPECT_EQ(Hex(key.substr(8)), "00 00 00 00") << c.text;
@@ -49,20 +55,20 @@ TEST(NumberKey, OrdersLikeTheNumbers) {
   const char* sorted[] = {"-1000", "-12.5", "-12.25", "-0.5", "0", "0.001", "0.1", "0.25",
                           "1",     "9.99",  "10",     "10.5", "99", "100",   "123456789012"};
   std::vector<std::string> keys;
-  for (const char* t : sorted) keys.push_back(EncodeNumberKey(ReadDecimalText(t), 20));
+  for (const char* t : sorted) keys.push_back(EncodeNumberKey(Number(t), 20));
   for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
     EXPECT_LT(CompareKeys(KeyType::kNumber, keys[i], keys[i + 1]), 0) << sorted[i];
     EXPECT_GT(CompareKeys(KeyType::kNumber, keys[i + 1], keys[i]), 0) << sorted[i];
   }
   // The digit count in byte 1 takes no part, and every zero is equal.
-  EXPECT_EQ(CompareKeys(KeyType::kNumber, EncodeNumberKey(ReadDecimalText("42"), 10),
-                        EncodeNumberKey(ReadDecimalText("42"), 20)), 0);
+  EXPECT_EQ(CompareKeys(KeyType::kNumber, EncodeNumberKey(Number("42"), 10),
+                        EncodeNumberKey(Number("42"), 20)), 0);
   std::string odd_zero(12, '\0');
   odd_zero[0] = 0x20;
-  EXPECT_EQ(CompareKeys(KeyType::kNumber, odd_zero, EncodeNumberKey(ReadDecimalText("0"), 4)), 0);
+  EXPECT_EQ(CompareKeys(KeyType::kNumber, odd_zero, EncodeNumberKey(Number("0"), 4)), 0);
   for (const char* t : sorted) {
-    DecimalText back = DecodeNumberKey(EncodeNumberKey(ReadDecimalText(t), 20));
-    EXPECT_EQ(back.ToDouble(), ReadDecimalText(t).ToDouble()) << t;
+    DecimalNumber back = DecodeNumberKey(EncodeNumberKey(Number(t), 20));
+    EXPECT_EQ(DecimalToDouble(back), DecimalToDouble(Number(t))) << t;
   }
 }
 
@@ -80,7 +86,7 @@ TEST(SeekKey, ConvertsByTagType) {
   ASSERT_TRUE(SeekKey(KeyType::kChar, "      4711V", 20, &key));
   EXPECT_EQ(key, "      4711V");
   ASSERT_TRUE(SeekKey(KeyType::kNumber, "  15 ", 12, &key));
-  EXPECT_EQ(CompareKeys(KeyType::kNumber, key, EncodeNumberKey(ReadDecimalText("15"), 10)), 0);
+  EXPECT_EQ(CompareKeys(KeyType::kNumber, key, EncodeNumberKey(Number("15"), 10)), 0);
   ASSERT_TRUE(SeekKey(KeyType::kDate, "20000101", 8, &key));
   EXPECT_EQ(key, EncodeDateKey(2451545));
   EXPECT_FALSE(SeekKey(KeyType::kNumber, "12abc", 12, &key));

@@ -12,7 +12,7 @@
 namespace tabmend::xbase {
 namespace {
 
-const std::string kSamples = std::string(TABMEND_SHARED_DIR) + "/interop/mdx-samples/";
+const std::string kSamples = std::string(TABMEND_SOURCE_DIR) + "/tests/fixtures/interop/mdx-samples/";
 
 std::vector<std::uint32_t> Walk(IndexTag* tag) {
   std::vector<std::uint32_t> order;

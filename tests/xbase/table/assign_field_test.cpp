@@ -127,5 +127,37 @@ TEST_F(AssignFieldTest, CopiesRecordsAcrossAStructureChange) {
   EXPECT_EQ(d4close(wide), 0);
 }
 
+// Number bytes other programs write: the sign apart from the digits, NUL
+// padding, control characters. Each is read, and carried into every type,
+// by the value the field calls give for it.
+TEST_F(AssignFieldTest, OddStoredNumbersCarryTheirValue) {
+  using namespace std::string_literals;
+  const struct {
+    std::string stored;  // the N(8,2) source's bytes
+    double value;        // f4double2 of the source
+    const char* n41;
+    const char* c10;
+    const char* memo;
+    const char* logical;
+  } cases[] = {
+      {"-   5.00"s, -5, "-5.0", "     -5.00", "-5.00", "T"},
+      {"\0\0\0\0" "5.00"s, 5, " 5.0", "      5.00", "5.00", "T"},
+      {std::string(8, '\0'), 0, "    ", "          ", "", " "},
+      {std::string(8, '\x01'), 0, "    ", "          ", "", " "},
+      {"********"s, 0, "****", "  ********", "********", "F"},
+  };
+  Field* source = d4field(source_, "N82");
+  for (const auto& c : cases) {
+    ASSERT_EQ(source->table().AssignBytes(*source, c.stored), 0);
+    EXPECT_EQ(f4double2(source), c.value) << c.stored;
+    EXPECT_EQ(f4int(source), static_cast<long>(c.value)) << c.stored;
+    for (const auto& [to, expected] : {std::pair{"N41", c.n41}, {"C10", c.c10}, {"M", c.memo}, {"L", c.logical}}) {
+      Field* target = d4field(target_, to);
+      ASSERT_EQ(f4assignField(target, source), 0) << to;
+      EXPECT_EQ(f4type(target) == 'M' ? f4memoStr(target) : f4str(target), expected) << to << " of " << c.stored;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tabmend::xbase

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/bytes.h"
 #include "table_fixture.h"
 
 namespace tabmend::xbase {
@@ -22,13 +23,9 @@ class DamagedTest : public TableFixture {
     return dir_.ReadFile("good.dbf");
   }
   void Put16(std::string* b, std::size_t at, unsigned v) {
-    (*b)[at] = static_cast<char>(v & 0xFF);
-    (*b)[at + 1] = static_cast<char>(v >> 8);
+    platform::Put16(b, at, static_cast<std::uint16_t>(v));
   }
-  void Put32(std::string* b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-  }
+  void Put32(std::string* b, std::size_t at, std::uint32_t v) { platform::Put32(b, at, v); }
   // Record count seen after writing `bytes`, or -1 when the open fails.
   long CountAfterOpen(const std::string& bytes, int* code) {
     dir_.WriteFile("t.dbf", bytes);

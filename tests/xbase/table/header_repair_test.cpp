@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 
@@ -19,9 +20,7 @@ using testing::Op;
 using testing::TempDir;
 using testing::TestOs;
 
-void Put32(std::string& bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-}
+void Put32(std::string& bytes, std::size_t at, std::uint32_t v) { platform::Put32(&bytes, at, v); }
 
 // A table file of `size` bytes: the 12 header bytes, then filler. The
 // end-of-file byte is not placed; cases set it where they need it.
@@ -161,11 +160,11 @@ TEST(RepairTableHeader, FailedWriteOrCutLeavesFileAlone) {
 // Tables written by other programs: intact ones are left alone; TEST.DBF
 // ends without its end-of-file byte and gets it, its header unchanged.
 TEST(RepairTableHeader, SampleTablesOfOtherPrograms) {
-  const std::string shared = TABMEND_SHARED_DIR "/interop/";
+  const std::string samples = TABMEND_SOURCE_DIR "/tests/fixtures/interop/";
   for (const char* name : {"dbase-samples/dBaseIII.dbf", "dbase-samples/dBaseIII_nomemo.dbf",
                            "dbase-samples/dBaseIV.dbf", "mdx-samples/TDBF_DEMO.DBF",
                            "mdx-samples/TEST.DBF"}) {
-    std::ifstream in(shared + name, std::ios::binary);
+    std::ifstream in(samples + name, std::ios::binary);
     ASSERT_TRUE(in) << name;
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TempDir dir;

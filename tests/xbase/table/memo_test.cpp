@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/bytes.h"
 #include "table_fixture.h"
 
 namespace tabmend::xbase {
@@ -86,7 +87,7 @@ TEST_F(MemoTest, ReplacingTextNeverTouchesAnotherRecordsMemo) {
   EXPECT_EQ(t->FieldBytes(*F(t, "NOTES")), std::string(10, ' '));
   EXPECT_EQ(d4close(t), 0);
   const std::string dbt = dir_.ReadFile("every.dbt");
-  const std::uint32_t next = static_cast<std::uint8_t>(dbt[0]) | (static_cast<std::uint8_t>(dbt[1]) << 8);
+  const std::uint32_t next = platform::Get16(dbt, 0);
   EXPECT_EQ(next * 512u, dbt.size());  // the header's next free block follows the appends
 }
 
@@ -171,7 +172,7 @@ TEST_F(MemoTest, AppendsAtTheFileEndWhateverTheHeaderSays) {
 }
 
 TEST_F(MemoTest, DbaseThreeMemosAreWrittenInTheirOwnLayout) {
-  const std::string src = std::string(TABMEND_SHARED_DIR) + "/interop/dbase-samples/";
+  const std::string src = std::string(TABMEND_SOURCE_DIR) + "/tests/fixtures/interop/dbase-samples/";
   dir_.WriteFile("d3.dbf", ReadWhole(src + "dBaseIII.dbf"));
   dir_.WriteFile("d3.dbt", ReadWhole(src + "dBaseIII.dbt"));
   Table* t = d4open(engine_, Path("d3.dbf"));
@@ -193,6 +194,33 @@ TEST_F(MemoTest, DbaseThreeMemosAreWrittenInTheirOwnLayout) {
   ASSERT_EQ(d4go(t, 1), 0);
   EXPECT_EQ(f4memoStr(F(t, "BIO")).rfind("Groot (/", 0), 0u);
   EXPECT_EQ(d4close(t), 0);
+}
+
+// Block numbers as other programs write them: padded with NULs or zeros,
+// or with a sign. Read as numbers are; a negative one is no memo.
+TEST_F(MemoTest, BlockNumbersAreReadAsNumbers) {
+  Table* t = CreateEveryType();
+  ASSERT_EQ(d4appendBlank(t), 0);
+  Field* notes = F(t, "NOTES");
+  ASSERT_EQ(f4memoAssign(notes, "the memo"), 0);
+  std::string block(t->FieldBytes(*notes));
+  const std::size_t digits = block.find_first_not_of(' ');
+  ASSERT_NE(digits, std::string::npos);
+  const std::string number = block.substr(digits);
+  const struct {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {std::string(digits, '\0') + number, "the memo"},
+      {std::string(digits, '0') + number, "the memo"},
+      {"+" + number, "the memo"},
+      {"-" + number, ""},
+      {std::string(10, '\0'), ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(t->AssignBytes(*notes, c.bytes), 0);
+    EXPECT_EQ(f4memoStr(notes), c.text) << c.bytes;
+  }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace tabmend::xbase {
 namespace {
 
-const std::string kSamples = std::string(TABMEND_SHARED_DIR) + "/interop/dbase-samples/";
-const std::string kMdxSamples = std::string(TABMEND_SHARED_DIR) + "/interop/mdx-samples/";
+const std::string kSamples = std::string(TABMEND_SOURCE_DIR) + "/tests/fixtures/interop/dbase-samples/";
+const std::string kMdxSamples = std::string(TABMEND_SOURCE_DIR) + "/tests/fixtures/interop/mdx-samples/";
 
 std::string Trimmed(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');

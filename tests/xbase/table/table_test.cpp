@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "table_fixture.h"
 
 namespace tabmend::xbase {
 namespace {
 
-std::uint32_t U32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 2])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
-}
-std::uint16_t U16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
-}
+using platform::Get16;
+using platform::Get32;
 
 using TableTest = TableFixture;
 
@@ -30,9 +25,9 @@ TEST_F(TableTest, CreatesDbaseFourFiles) {
   ASSERT_EQ(dbf.size(), H + 1);
   EXPECT_EQ(static_cast<std::uint8_t>(dbf[0]), 0x8B);
   EXPECT_GE(static_cast<std::uint8_t>(dbf[1]), 120);  // year - 1900
-  EXPECT_EQ(U32(dbf, 4), 0u);
-  EXPECT_EQ(U16(dbf, 8), H);
-  EXPECT_EQ(U16(dbf, 10), R);
+  EXPECT_EQ(Get32(dbf, 4), 0u);
+  EXPECT_EQ(Get16(dbf, 8), H);
+  EXPECT_EQ(Get16(dbf, 10), R);
   EXPECT_EQ(dbf[28], 0);
   EXPECT_EQ(dbf.substr(32, 5), std::string("NAME\0", 5));
   EXPECT_EQ(dbf[32 + 11], 'C');
@@ -42,8 +37,8 @@ TEST_F(TableTest, CreatesDbaseFourFiles) {
   EXPECT_EQ(dbf[H], 0x1A);
   const std::string dbt = dir_.ReadFile("every.dbt");
   ASSERT_EQ(dbt.size(), 512u);
-  EXPECT_EQ(U32(dbt, 0), 1u);
-  EXPECT_EQ(U16(dbt, 20), 512);
+  EXPECT_EQ(Get32(dbt, 0), 1u);
+  EXPECT_EQ(Get16(dbt, 20), 512);
   EXPECT_EQ(dbt.substr(8, 6), std::string("EVERY\0", 6));
 }
 
@@ -134,7 +129,7 @@ TEST_F(TableTest, StoresValuesAsDbaseDoes) {
 
   const std::string dbf = dir_.ReadFile("every.dbf");
   const std::size_t H = 32 + 7 * 32 + 1;
-  EXPECT_EQ(U32(dbf, 4), 1u);
+  EXPECT_EQ(Get32(dbf, 4), 1u);
   EXPECT_EQ(dbf.substr(H, 1 + 20 + 10 + 5 + 8 + 8 + 1),
             " Groot" + std::string(15 + 10, ' ') + "  -42" + "   1.500" + "19601101" + "?");
   EXPECT_EQ(dbf.back(), 0x1A);
@@ -209,7 +204,7 @@ TEST_F(TableTest, WritesWithoutBufferingReachTheFileAtOnce) {
   ASSERT_EQ(f4assign(F(t, "NAME"), "now"), 0);
   ASSERT_EQ(d4writeLow(t, 1, 0, 1), 0);
   const std::string dbf = dir_.ReadFile("every.dbf");
-  EXPECT_EQ(U32(dbf, 4), 1u);
+  EXPECT_EQ(Get32(dbf, 4), 1u);
   EXPECT_EQ(dbf.substr(32 + 7 * 32 + 2, 3), "now");
   EXPECT_EQ(dbf.back(), 0x1A);
   EXPECT_EQ(d4close(t), 0);

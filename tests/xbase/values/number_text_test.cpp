@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "xbase/values/number_bytes.h"
 #include "xbase/values/number_text.h"
 
 namespace tabmend::xbase {
@@ -79,6 +80,44 @@ TEST(NumberTextTest, IntegersTruncateAndClamp) {
 }
 
 // The integer fast paths must give exactly what the general forms give.
+void ExpectSmallAgrees(const std::string& t) {
+  NumberParse kind;
+  SmallDecimal small;
+  DecimalNumber general;
+  const NumberParse general_kind = ParseDecimal(t, &general);
+  const NumberScan scan = ScanNumber(t);
+  for (int width : {1, 4, 8, 12, 20, 40}) {
+    for (int decimals : {0, 1, 2, 4, 10, 30}) {
+      char buf[64];
+      if (FormatScanned(scan, width, decimals, buf)) {
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(width)), FormatDecimal(general, width, decimals))
+            << t << " " << width << "," << decimals;
+      }
+    }
+  }
+  if (!ParseSmall(t, &kind, &small)) return;
+  ASSERT_EQ(kind, general_kind) << t;
+  if (kind != NumberParse::kNumber) return;
+  EXPECT_EQ(SmallToLong(small), DecimalToLong(general)) << t;
+  double d = 0;
+  if (SmallToDouble(small, &d)) {
+    EXPECT_EQ(d, DecimalToDouble(general)) << t;
+  }
+  for (int width : {1, 4, 8, 12, 20}) {
+    for (int decimals : {0, 1, 2, 4, 10}) {
+      char buf[64];
+      if (FormatSmall(small, width, decimals, buf)) {
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(width)), FormatDecimal(general, width, decimals))
+            << t << " " << width << "," << decimals;
+      }
+      if (FormatSmallFitting(small, width, decimals, buf)) {
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(width)), FormatFitting(general, width, decimals))
+            << t << " " << width << "," << decimals;
+      }
+    }
+  }
+}
+
 TEST(NumberTextTest, SmallFormsAgreeWithTheGeneralForms) {
   std::uint64_t seed = 12345;
   auto next = [&] {
@@ -94,28 +133,7 @@ TEST(NumberTextTest, SmallFormsAgreeWithTheGeneralForms) {
     if (next() % 2) t.insert(t.size() - static_cast<std::size_t>(next() % (t.size() + 1 - (t[0] == '-'))), ".");
     texts.push_back(t);
   }
-  for (const std::string& t : texts) {
-    NumberParse kind;
-    SmallDecimal small;
-    DecimalNumber general;
-    const NumberParse general_kind = ParseDecimal(t, &general);
-    if (!ParseSmall(t, &kind, &small)) continue;
-    ASSERT_EQ(kind, general_kind) << t;
-    if (kind != NumberParse::kNumber) continue;
-    EXPECT_EQ(SmallToLong(small), DecimalToLong(general)) << t;
-    double d = 0;
-    if (SmallToDouble(small, &d)) {
-      EXPECT_EQ(d, DecimalToDouble(general)) << t;
-    }
-    for (int width : {1, 4, 8, 12, 20}) {
-      for (int decimals : {0, 1, 2, 4, 10}) {
-        char buf[64];
-        if (!FormatSmall(small, width, decimals, buf)) continue;
-        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(width)), FormatDecimal(general, width, decimals))
-            << t << " " << width << "," << decimals;
-      }
-    }
-  }
+  for (const std::string& t : texts) ExpectSmallAgrees(t);
   for (double v : {2.675, -1.005, 1e-7, 123456789.125, 0.1 + 0.2, -0.0, 5e-324, 1e21}) {
     SmallDecimal small;
     if (!SmallFromDouble(v, &small)) continue;
@@ -123,6 +141,77 @@ TEST(NumberTextTest, SmallFormsAgreeWithTheGeneralForms) {
     ASSERT_TRUE(FormatSmall(small, 16, 3, buf));
     EXPECT_EQ(std::string(buf, 16), FormatDecimal(DecimalFromDouble(v), 16, 3)) << v;
   }
+}
+
+// Field bytes of every odd kind, in widths from one to wider than an
+// integer or a double holds.
+TEST(NumberTextTest, SmallFormsAgreeOnFieldBytes) {
+  testing::NumberBytes bytes(77);
+  for (int width : {1, 3, 10, 20, 40}) {
+    for (const std::string& t : bytes.Make(width, 3000)) ExpectSmallAgrees(t);
+  }
+}
+
+// Value of a read as text: sign, digits, point; "0" for zero.
+std::string Shown(const DecimalNumber& n) {
+  const std::string s = FormatDecimal(n, 64, n.scale);
+  return s.substr(s.find_first_not_of(' '));
+}
+
+TEST(NumberTextTest, ReaderTakesOddFormsAndTellsGarbage) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    NumberParse kind;
+    const char* value;
+    bool whole;  // nothing but blanks after the number
+  } cases[] = {
+      {"     -5.00"s, NumberParse::kNumber, "-5", true},
+      {"-    5.00"s, NumberParse::kNumber, "-5", true},  // blanks between sign and digits
+      {"\0\0\0\0\0\0" "5.00"s, NumberParse::kNumber, "5", true},  // NUL padding
+      {"\t12.50"s, NumberParse::kNumber, "12.5", true},
+      {"+  7"s, NumberParse::kNumber, "7", true},
+      {"5.00      "s, NumberParse::kNumber, "5", true},  // written from the left
+      {"12\0\0"s, NumberParse::kNumber, "12", true},
+      {"  -0.00"s, NumberParse::kNumber, "0", true},  // a zero has no sign
+      {".5"s, NumberParse::kNumber, "0.5", true},
+      {"5."s, NumberParse::kNumber, "5", true},
+      {"0012.30"s, NumberParse::kNumber, "12.3", true},
+      {"-.050"s, NumberParse::kNumber, "-0.05", true},
+      {"123456789012345678901234567890.5"s, NumberParse::kNumber, "123456789012345678901234567890.5", true},
+      {"12abc"s, NumberParse::kNumber, "12", false},  // reading stops at the first other character
+      {"12.3.4"s, NumberParse::kNumber, "12.3", false},
+      {"1e5"s, NumberParse::kNumber, "1", false},
+      {"12 3"s, NumberParse::kNumber, "12", false},
+      {""s, NumberParse::kBlank, "0", false},
+      {"   "s, NumberParse::kBlank, "0", false},
+      {"\0\0\0"s, NumberParse::kBlank, "0", false},
+      {"*****"s, NumberParse::kNone, "0", false},  // an overflow
+      {"abc"s, NumberParse::kNone, "0", false},
+      {"-"s, NumberParse::kNone, "0", false},
+      {"."s, NumberParse::kNone, "0", false},
+      {"- -5"s, NumberParse::kNone, "0", false},
+      {"-\t5"s, NumberParse::kNone, "0", false},  // only spaces may follow the sign
+      {"\x01" "5"s, NumberParse::kNone, "0", false},
+  };
+  for (const auto& c : cases) {
+    const NumberScan scan = ScanNumber(c.text);
+    DecimalNumber n;
+    EXPECT_EQ(ParseDecimal(c.text, &n), c.kind) << c.text;
+    EXPECT_EQ(scan.kind, c.kind) << c.text;
+    EXPECT_EQ(Shown(n), c.value) << c.text;
+    EXPECT_EQ(IsWholeNumber(c.text, scan), c.whole) << c.text;
+  }
+}
+
+TEST(NumberTextTest, FittingTakesFewerDecimalsBeforeAsterisks) {
+  DecimalNumber n;
+  ParseDecimal("1234.567", &n);
+  EXPECT_EQ(FormatFitting(n, 8, 2), " 1234.57");
+  EXPECT_EQ(FormatFitting(n, 6, 2), "1234.6");
+  EXPECT_EQ(FormatFitting(n, 4, 2), "1235");
+  EXPECT_EQ(FormatFitting(n, 3, 2), "***");
+  EXPECT_EQ(FormatDecimal(n, 6, 2), "******");
 }
 
 }  // namespace
