@@ -25,7 +25,7 @@ struct Folder {
   bool marked = false;
 };
 
-// One run of the procedure: the update, its folders and where it failed.
+// One run of the procedure: the update and its folders with their marks.
 class Procedure {
  public:
   Procedure(UpdateContext& context, const Replacement& update)
