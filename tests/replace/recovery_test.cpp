@@ -10,6 +10,7 @@
 #include "maint/reindex_all.h"
 #include "replace/journal.h"
 #include "replace/recovery.h"
+#include "support/crash_os.h"
 
 namespace tabmend::replace {
 namespace {
@@ -74,6 +75,31 @@ TEST(Recovery, FailedPutBackIsFinishedByTheNextCall) {
       EXPECT_TRUE(c.Finish(&message)) << message;
       EXPECT_EQ(c.in.Snapshot("data"), kPutBack) << message;
     }
+  }
+}
+
+// The put-back itself cut off by a power loss at each of its operations: the
+// next call finishes it.
+TEST(Recovery, PutBackCutOffAnywhereIsFinishedByTheNextCall) {
+  int points = 0;
+  {
+    CutOff c;
+    testing::CrashOs counting(c.in.os, 0);
+    std::string message;
+    ASSERT_TRUE(FinishInterruptedReplacement(counting, c.in.state.dirs, &message)) << message;
+    points = counting.operations();
+  }
+  ASSERT_GT(points, 4);
+  for (int n = 1; n <= points; ++n) {
+    CutOff c;
+    testing::CrashOs cut(c.in.os, n);
+    std::string message;
+    FinishInterruptedReplacement(cut, c.in.state.dirs, &message);
+    ASSERT_TRUE(cut.crashed()) << n;
+    testing::CrashOs again(c.in.os, 0);
+    EXPECT_TRUE(FinishInterruptedReplacement(again, c.in.state.dirs, &message)) << n << message;
+    EXPECT_EQ(c.in.Snapshot("data"), kPutBack) << "point " << n;
+    EXPECT_FALSE(c.in.Has(kJournal)) << "point " << n;
   }
 }
 
