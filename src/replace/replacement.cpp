@@ -61,6 +61,7 @@ class Procedure {
   bool Prepare(const std::string& root, bool keep_original);
   bool CopyInto(const std::string& root, bool from_clone);
   bool LiveSetsComplete();
+  bool LiveTablesOpen();
   bool FlushBackups();
   bool WriteRemovalJournal();
   bool Install();
@@ -107,6 +108,20 @@ bool Procedure::LiveSetsComplete() {
       for (const std::string& name : Required(base).Names()) {
         if (!os_.IsFile(dirs_.DataDir + f.name + name)) return false;
       }
+    }
+  }
+  return true;
+}
+
+// A live table that does not open with its index (damaged by an older build
+// or by hand) would fail the field copy only after its backup folder, which
+// may hold the last good copy, was cleared; so it fails before.
+bool Procedure::LiveTablesOpen() {
+  if (!context_.ops.opens) return true;
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    for (const std::string& base : update_.tables) {
+      if (!context_.ops.opens(dirs_.DataDir + f.name, base)) return false;
     }
   }
   return true;
@@ -183,6 +198,7 @@ bool Procedure::Run(const std::vector<std::string>& names, bool& applied) {
   if (!Prepare(dirs_.UpdateDir, false)) return Fail(context::kCannotClearWork);
   if (!CopyInto(dirs_.UpdateDir, true)) return Fail(context::kCannotCopyClone);
   if (!LiveSetsComplete()) return Fail(context::kCannotBackUp);
+  if (!LiveTablesOpen()) return Fail(context::kCannotCopyFields);
   if (!Prepare(dirs_.BackupDir, true)) return Fail(context::kCannotClearBackup);
   if (!CopyInto(dirs_.BackupDir, false) || !FlushBackups()) return Fail(context::kCannotBackUp);
   for (const Folder& f : folders_) {

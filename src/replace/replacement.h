@@ -36,7 +36,9 @@
 //       again from a state it has seen before; finishing can itself be cut
 //       off and redone.
 //   I6  A live table with a file of its set missing and no journal is left
-//       as it is, and so is its backup (it may be the only whole copy).
+//       as it is, and so is its backup (it may be the only whole copy); so
+//       is the backup of a live table that does not open with its index
+//       (the field copy would fail on its copy).
 //   I7  A restore writes its own journal before it touches a live file, and
 //       only after any journal left before it is finished.
 #pragma once

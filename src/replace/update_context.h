@@ -25,6 +25,9 @@ struct TableOps {
   std::function<CopyAnswer(const std::string& from, const std::string& to,
                            const std::string& base)>
       copy_fields;
+  // True when `folder` + base opens with its production index, as the field
+  // copy needs it (from the backup, a copy of it). Empty: not checked.
+  std::function<bool(const std::string& folder, const std::string& base)> opens;
 };
 
 struct UpdateContext {

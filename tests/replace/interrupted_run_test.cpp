@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/release_table.h"
 #include "engine/release_text.h"
@@ -200,6 +201,31 @@ TEST_F(FaultyBackup, MemoReadErrorFailsTheRunAndRollsBack) {
         << "read " << n;
   }
   std::printf("backup memo reads failed in turn: %d\n", reads);
+}
+
+struct DamagedLiveTable : ::testing::Test, SmallInstallation {
+  void SetUp() override { Build(); }
+};
+
+// A live index cut short by a build older than this one: the update stops
+// with the field copy's message before it clears the table's backup folder,
+// which may hold its last good copy, and leaves the data as it was.
+TEST_F(DamagedLiveTable, KeepsTheBackupFolder) {
+  Fresh();
+  const std::string mdx = RunPath("data/bsprov.mdx");
+  fs::resize_file(mdx, 1000);
+  fs::create_directories(RunPath("install/update/backup"));
+  for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+    std::ofstream(RunPath(std::string("install/update/backup/bsprov") + ext)) << "last good copy";
+  }
+  const Files data = testing::SnapshotFiles(RunPath("data"));
+  const Files backup = testing::SnapshotFiles(RunPath("install/update/backup"));
+  testing::CrashOs seam(os, 0);
+  std::string error;
+  EXPECT_EQ(Update(seam, &error), -1);
+  EXPECT_EQ(error, "Update0095- Unable to perform common field copy.");
+  EXPECT_EQ(testing::SnapshotFiles(RunPath("data")), data);
+  EXPECT_EQ(testing::SnapshotFiles(RunPath("install/update/backup")), backup);
 }
 
 }  // namespace
