@@ -1,6 +1,6 @@
 // What the replacement templates work with during one update run: the call
 // (seam, directories, error text, engine instance), the run's prepared
-// tables, and the two table operations they need from the engine side, kept
+// tables, and the table operations they need from the engine side, kept
 // as hooks so that the templates can run over fakes.
 #pragma once
 
