@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "engine/release_table.h"
 #include "engine/release_text.h"
@@ -86,8 +87,14 @@ struct SmallInstallation {
   }
 };
 
-struct InterruptedRun : ::testing::TestWithParam<int>, SmallInstallation {
+using Folders = testing::CrashOs::Folders;
+
+// A share of the points, and the model of folder entries (see crash_os.h).
+struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders>>, SmallInstallation {
   void SetUp() override { Build(); }
+  int share() const { return std::get<0>(GetParam()); }
+  Folders folders() const { return std::get<1>(GetParam()); }
+  const char* model() const { return folders() == Folders::kOrdered ? "ordered" : "synced only"; }
 };
 
 // The points are dealt out over a few cases so that CTest can run them side
@@ -95,7 +102,7 @@ struct InterruptedRun : ::testing::TestWithParam<int>, SmallInstallation {
 constexpr int kShares = 8;
 
 TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
-  const int share = GetParam();
+  const int share = this->share();
   Fresh();
   testing::CrashOs clean(os, 0);
   std::string error;
@@ -108,7 +115,7 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   for (int n = 1 + share; n <= points; n += kShares) {
     ++tried;
     Fresh();
-    testing::CrashOs cut(os, n);
+    testing::CrashOs cut(os, n, folders());
     Update(cut, &error);
     ASSERT_TRUE(cut.crashed()) << "point " << n;
     if (fs::exists(RunPath("install/update/") + replace::kJournalName)) ++with_journal;
@@ -121,8 +128,10 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
     EXPECT_FALSE(fs::exists(RunPath("install/update/") + replace::kJournalName)) << "point " << n;
     if (HasFailure()) break;
   }
-  std::printf("crash points tried: %d of the run's %d (share %d of %d; a journal was left at %d)\n",
-              tried, points, share + 1, kShares, with_journal);
+  std::printf(
+      "crash points tried: %d of the run's %d (share %d of %d, folders %s; a journal was left at "
+      "%d)\n",
+      tried, points, share + 1, kShares, model(), with_journal);
   RecordProperty("crash_points", tried);
 }
 
@@ -130,7 +139,7 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
 // the next run fails the same way, and once the clone is mended a run ends
 // exactly like a clean one. No table is left half put back.
 TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
-  const int share = GetParam();
+  const int share = this->share();
   const std::string failure = "Update0132- Unable to copy clone table files.";
   Fresh();
   std::string error;
@@ -149,7 +158,7 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
   for (int n = 1 + share; n <= points; n += kShares) {
     ++tried;
     Fresh();
-    testing::CrashOs cut(os, n);
+    testing::CrashOs cut(os, n, folders());
     Update(cut, &error, "broken");
     ASSERT_TRUE(cut.crashed()) << "point " << n;
 
@@ -163,12 +172,19 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
         << "point " << n;
     if (HasFailure()) break;
   }
-  std::printf("crash points tried: %d of the failing run's %d (share %d of %d)\n", tried, points,
-              share + 1, kShares);
+  std::printf("crash points tried: %d of the failing run's %d (share %d of %d, folders %s)\n",
+              tried, points, share + 1, kShares, model());
   RecordProperty("crash_points", tried);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shares, InterruptedRun, ::testing::Range(0, kShares));
+INSTANTIATE_TEST_SUITE_P(
+    Shares, InterruptedRun,
+    ::testing::Combine(::testing::Range(0, kShares),
+                       ::testing::Values(Folders::kOrdered, Folders::kSyncedOnly)),
+    [](const ::testing::TestParamInfo<InterruptedRun::ParamType>& param) {
+      return std::string(std::get<1>(param.param) == Folders::kOrdered ? "Ordered" : "SyncedOnly") +
+             std::to_string(std::get<0>(param.param));
+    });
 
 struct FaultyBackup : ::testing::Test, SmallInstallation {
   void SetUp() override { Build(); }

@@ -1,5 +1,6 @@
 #include "support/crash_os.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,17 @@ namespace tabmend::testing {
 namespace {
 
 std::string Native(const std::string& path) { return platform::NativePath(path); }
+
+// A folder's native path in one spelling, so that a sync finds its changes.
+std::string FolderKey(const std::string& native_folder) {
+  std::string key = std::filesystem::path(native_folder).lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+std::string FolderOf(const std::string& native) {
+  return FolderKey(std::filesystem::path(native).parent_path().string());
+}
 
 bool ReadBytes(const std::string& native, std::string* bytes) {
   std::ifstream in(native, std::ios::binary);
@@ -59,7 +71,8 @@ class CrashFile final : public platform::FileWrapper {
 
 }  // namespace
 
-CrashOs::CrashOs(platform::Os& inner, int crash_at) : OsWrapper(&inner), crash_at_(crash_at) {}
+CrashOs::CrashOs(platform::Os& inner, int crash_at, Folders folders)
+    : OsWrapper(&inner), crash_at_(crash_at), folders_(folders) {}
 
 void CrashOs::Done() {
   if (++operations_ == crash_at_) PowerLoss();
@@ -77,7 +90,15 @@ void CrashOs::Flushed(const std::string& path) {
   if (ReadBytes(Native(path), &bytes)) durable_[Native(path)] = bytes;
 }
 
-void CrashOs::Created(const std::string& path) { durable_[Native(path)].clear(); }
+void CrashOs::Created(const std::string& path, bool existed) {
+  const std::string native = Native(path);
+  durable_[native].clear();
+  if (!existed) Note({Pending::kCreate, native, {}, {}, {FolderOf(native)}});
+}
+
+void CrashOs::Note(Pending change) {
+  if (folders_ == Folders::kSyncedOnly) pending_.push_back(std::move(change));
+}
 
 void CrashOs::PowerLoss() {
   crashed_ = true;
@@ -85,16 +106,61 @@ void CrashOs::PowerLoss() {
     if (!std::filesystem::is_regular_file(native)) continue;
     std::ofstream(native, std::ios::binary | std::ios::trunc) << bytes;
   }
+  UndoUnsynced();
+}
+
+void CrashOs::UndoUnsynced() {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  // The folders of the newest change keep theirs: unsynced folders reach the
+  // disk in any order, and the worst of them for a protocol is that a later
+  // step stuck while an earlier one, elsewhere, was lost.
+  const std::vector<std::string> kept = pending_.empty() ? std::vector<std::string>{}
+                                                         : pending_.back().folders;
+  const auto is_kept = [&kept](const Pending& p) {
+    for (const std::string& f : p.folders) {
+      if (std::find(kept.begin(), kept.end(), f) == kept.end()) return false;
+    }
+    return true;
+  };
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+    if (is_kept(*it)) continue;
+    switch (it->kind) {
+      case Pending::kCreate:
+        fs::remove(it->path, ignored);
+        durable_.erase(it->path);
+        break;
+      case Pending::kRemove:
+        std::ofstream(it->path, std::ios::binary | std::ios::trunc) << it->content;
+        durable_[it->path] = it->content;
+        break;
+      case Pending::kRename:
+        if (fs::exists(it->path)) {
+          fs::rename(it->path, it->from, ignored);
+          auto d = durable_.find(it->path);
+          if (d != durable_.end()) {
+            durable_[it->from] = d->second;
+            durable_.erase(d);
+          }
+        }
+        break;
+      case Pending::kMakeDir:
+        fs::remove(it->path, ignored);  // only when empty
+        break;
+    }
+  }
+  pending_.clear();
 }
 
 std::unique_ptr<platform::File> CrashOs::OpenFile(const std::string& path, platform::OpenMode mode,
                                                   platform::Share share, std::string* why) {
   if (crashed_) return nullptr;
   if (mode == platform::OpenMode::kReadWrite) Track(path);
+  const bool existed = std::filesystem::exists(Native(path));
   if (mode == platform::OpenMode::kCreate) Track(path);
   std::unique_ptr<platform::File> f = OsWrapper::OpenFile(path, mode, share, why);
   if (mode == platform::OpenMode::kCreate) {
-    if (f) Created(path);
+    if (f) Created(path, existed);
     Done();
   }
   if (!f || crashed_) return nullptr;
@@ -108,8 +174,9 @@ bool CrashOs::GetAttributes(const std::string& path, platform::FileAttributes* o
 bool CrashOs::Copy(const std::string& from, const std::string& to, std::string* why) {
   if (crashed_) return false;
   Track(to);
+  const bool existed = std::filesystem::exists(Native(to));
   const bool ok = OsWrapper::Copy(from, to, why);
-  if (ok) Created(to);
+  if (ok) Created(to, existed);
   Done();
   return ok;
 }
@@ -124,6 +191,8 @@ bool CrashOs::Rename(const std::string& from, const std::string& to, std::string
       durable_[Native(to)] = it->second;
       durable_.erase(it);
     }
+    Note({Pending::kRename, Native(to), Native(from), {},
+          {FolderOf(Native(from)), FolderOf(Native(to))}});
   }
   Done();
   return ok;
@@ -131,8 +200,15 @@ bool CrashOs::Rename(const std::string& from, const std::string& to, std::string
 
 bool CrashOs::RemoveFile(const std::string& path, std::string* why) {
   if (crashed_) return false;
+  Track(path);
+  const std::string native = Native(path);
+  const auto it = durable_.find(native);
+  const std::string content = it == durable_.end() ? std::string() : it->second;
   const bool ok = OsWrapper::RemoveFile(path, why);
-  if (ok) durable_.erase(Native(path));
+  if (ok) {
+    durable_.erase(native);
+    Note({Pending::kRemove, native, {}, content, {FolderOf(native)}});
+  }
   Done();
   return ok;
 }
@@ -140,6 +216,10 @@ bool CrashOs::RemoveFile(const std::string& path, std::string* why) {
 bool CrashOs::CreateDir(const std::string& path, std::string* why) {
   if (crashed_) return false;
   const bool ok = OsWrapper::CreateDir(path, why);
+  if (ok) {
+    const std::string native = FolderKey(Native(path));
+    Note({Pending::kMakeDir, native, {}, {}, {FolderOf(native)}});
+  }
   Done();
   return ok;
 }
@@ -147,6 +227,11 @@ bool CrashOs::CreateDir(const std::string& path, std::string* why) {
 bool CrashOs::SyncDir(const std::string& path, std::string* /*why*/) {
   if (crashed_) return false;
   const bool ok = std::filesystem::is_directory(Native(path));
+  if (ok) {
+    const std::string folder = FolderKey(Native(path));
+    for (Pending& p : pending_) std::erase(p.folders, folder);
+    std::erase_if(pending_, [](const Pending& p) { return p.folders.empty(); });
+  }
   Done();
   return ok;
 }
@@ -158,8 +243,9 @@ bool CrashOs::ListDirectory(const std::string& path, std::vector<platform::DirEn
 bool CrashOs::WriteTextFile(const std::string& path, const std::string& text) {
   if (crashed_) return false;
   Track(path);
+  const bool existed = std::filesystem::exists(Native(path));
   const bool ok = OsWrapper::WriteTextFile(path, text);
-  if (ok) Created(path);
+  if (ok) Created(path, existed);
   Done();
   return ok;
 }

@@ -4,12 +4,20 @@
 // The model of the disk:
 //  - File contents are durable only once flushed (File::Flush, as the seam
 //    states it: fdatasync, FlushFileBuffers).
-//  - Folder entries are durable at once and in order: a create, rename,
-//    remove or new folder that returned survives the power loss, as on a
-//    file system that journals its metadata in order (NTFS, ext4). A
-//    rename carries the durable content of its source along; a created or
+//  - Folder entries (a file created, renamed or removed, a new folder), in
+//    one of two models:
+//      kOrdered: durable at once and in order, as on a file system that
+//        journals its metadata in order (NTFS, ext4 with data=ordered);
+//      kSyncedOnly: durable only once Os::SyncDir of the folder (of both
+//        folders, for a rename) returned, as POSIX promises; at the power
+//        loss the unsynced changes of the folder(s) changed last are kept
+//        and every other unsynced change is undone, newest first (folders
+//        reach the disk in any order; this is the order that hurts most:
+//        a later step kept while an earlier one elsewhere is lost).
+//    A rename carries the durable content of its source along; a created or
 //    truncated file (OpenFile kCreate, Copy, WriteTextFile) is durable with
-//    no bytes until it is flushed.
+//    no bytes until it is flushed; a file put back by an undone removal has
+//    its durable content.
 //  - A file that exists when the seam is made counts as flushed.
 // "Operation" means a call that changes the disk or makes it durable:
 // OpenFile with kCreate, File::WriteAt, Truncate and Flush, Copy, Rename,
@@ -32,9 +40,11 @@ namespace tabmend::testing {
 
 class CrashOs final : public platform::OsWrapper {
  public:
+  enum class Folders { kOrdered, kSyncedOnly };
+
   // `inner` does the work (and answers the registry); `crash_at` is the
   // operation (from 1) after which the power goes, 0 for never.
-  CrashOs(platform::Os& inner, int crash_at);
+  CrashOs(platform::Os& inner, int crash_at, Folders folders = Folders::kOrdered);
 
   // Operations so far.
   int operations() const { return operations_; }
@@ -68,10 +78,23 @@ class CrashOs final : public platform::OsWrapper {
   void Flushed(const std::string& path);
 
  private:
-  void Created(const std::string& path);
+  // A change of folder entries that a sync has not made durable yet.
+  struct Pending {
+    enum Kind { kCreate, kRemove, kRename, kMakeDir } kind;
+    std::string path;     // native: the file or folder; a rename's target
+    std::string from;     // a rename's source
+    std::string content;  // a removed file's durable content
+    std::vector<std::string> folders;  // native folders still to be synced
+  };
+
+  void Created(const std::string& path, bool existed);
+  void Note(Pending change);
   void PowerLoss();
+  void UndoUnsynced();
 
   int crash_at_;
+  Folders folders_;
+  std::vector<Pending> pending_;
   int operations_ = 0;
   bool crashed_ = false;
   // Durable content of every file changed since the seam was made, by
