@@ -90,16 +90,19 @@ TEST(Recovery, PutBackCutOffAnywhereIsFinishedByTheNextCall) {
     points = counting.operations();
   }
   ASSERT_GT(points, 4);
-  for (int n = 1; n <= points; ++n) {
-    CutOff c;
-    testing::CrashOs cut(c.in.os, n);
-    std::string message;
-    FinishInterruptedReplacement(cut, c.in.state.dirs, &message);
-    ASSERT_TRUE(cut.crashed()) << n;
-    testing::CrashOs again(c.in.os, 0);
-    EXPECT_TRUE(FinishInterruptedReplacement(again, c.in.state.dirs, &message)) << n << message;
-    EXPECT_EQ(c.in.Snapshot("data"), kPutBack) << "point " << n;
-    EXPECT_FALSE(c.in.Has(kJournal)) << "point " << n;
+  for (auto folders :
+       {testing::CrashOs::Folders::kOrdered, testing::CrashOs::Folders::kSyncedOnly}) {
+    for (int n = 1; n <= points; ++n) {
+      CutOff c;
+      testing::CrashOs cut(c.in.os, n, folders);
+      std::string message;
+      FinishInterruptedReplacement(cut, c.in.state.dirs, &message);
+      ASSERT_TRUE(cut.crashed()) << n;
+      testing::CrashOs again(c.in.os, 0);
+      EXPECT_TRUE(FinishInterruptedReplacement(again, c.in.state.dirs, &message)) << n << message;
+      EXPECT_EQ(c.in.Snapshot("data"), kPutBack) << "point " << n;
+      EXPECT_FALSE(c.in.Has(kJournal)) << "point " << n;
+    }
   }
 }
 
