@@ -4,7 +4,7 @@
 // in the same run:
 //   reindex       against `sort` of the same keys written to a text file
 //   appends       with the three tags against the same table without them
-//   random seeks  block reads per seek, and seeks per second
+//   random seeks  block and file reads per seek (cold and warm), and seeks per second
 //   tag walk      against a sequential read of the .mdx
 // Claim numbers are scattered by default; "ascending" appends them in claim
 // order, as the conversions do when they walk the claims.
@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_setup.h"
+#include "claims_table.h"
+#include "peak_memory.h"
 #include "platform/os.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
@@ -29,49 +32,17 @@ using namespace tabmend::xbase;
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::Now;
 
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
-
-const std::vector<FieldSpec> kFields = {{"CL_CLAIM", 'N', 10, 0}, {"CL_TYPE", 'C', 4, 0},
-                                        {"CL_SEQ", 'N', 2, 0},    {"CL_AMOUNT", 'N', 12, 2},
-                                        {"CL_NAME", 'C', 30, 0}};
-const std::vector<TagDefinition> kTags = {
-    {"CLAIM", "STR(CL_CLAIM,10)", "", false, false},
-    {"BY_TYPE", "STR(CL_CLAIM,10)+CL_TYPE+STR(CL_SEQ,2)", "", false, false},
-    {"AMOUNT", "CL_AMOUNT", "", false, false},
-};
+using bench::PeakKb;
 
 bool g_ascending = false;
 
-long ClaimOf(long i, long n) { return g_ascending ? (i + 1) / 2 : (i * 7919) % (n / 2 + 1); }
+long ClaimOf(long i, long n) { return bench::ClaimOf(i, n, g_ascending); }
 
 double Fill(Table* t, long n) {
-  static const char* kTypes[] = {"MSCP", "FACC", "REFC", "V"};
-  Field* claim = d4field(t, "CL_CLAIM");
-  Field* type = d4field(t, "CL_TYPE");
-  Field* seq = d4field(t, "CL_SEQ");
-  Field* amount = d4field(t, "CL_AMOUNT");
-  Field* name = d4field(t, "CL_NAME");
   double start = Now();
-  for (long i = 1; i <= n; ++i) {
-    if (d4appendBlank(t) != 0) return -1;
-    f4assignInt(claim, ClaimOf(i, n));
-    f4assign(type, kTypes[i % 4]);
-    f4assignInt(seq, i % 37);
-    f4assignDouble(amount, static_cast<double>((i * 104729) % 1000000) / 100.0);
-    f4assign(name, "name " + std::to_string(i));
-  }
-  if (d4writeLow(t, d4recNoLow(t), 0, 1) != 0 || d4unlock(t) != 0) return -1;
+  if (!bench::FillClaims(t, n, g_ascending)) return -1;
   return Now() - start;
 }
 
@@ -81,22 +52,19 @@ int main(int argc, char** argv) {
   long n = argc > 1 ? std::atol(argv[1]) : 1000000;
   if (n < 10) n = 10;
   g_ascending = argc > 2 && std::string(argv[2]) == "ascending";
-  auto dir = std::filesystem::temp_directory_path() / ("tabmend-mdx-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string win = dir.string() + "/";
-  Engine* engine = code4initP(platform::SystemOs());
-  code4autoOpen(engine, 0);
-  code4accessMode(engine, 1);
-  code4optimizeWrite(engine, -1);
+  bench::ScratchFolder folder("tabmend-mdx-bench");
+  const std::filesystem::path dir = folder.path();
+  const std::string win = folder.path();
+  Engine* engine = bench::SoleWriterEngine();
   int rc = 1;
   do {
     // Appending without and with the three tags.
-    Table* plain = d4create(engine, win + "plain.dbf", kFields);
+    Table* plain = d4create(engine, win + "plain.dbf", bench::kClaimFields);
     if (plain == nullptr) break;
     double t_plain = Fill(plain, n);
     d4close(plain);
-    Table* t = d4create(engine, win + "claims.dbf", kFields);
-    Index* index = t ? i4create(t, "", kTags) : nullptr;
+    Table* t = d4create(engine, win + "claims.dbf", bench::kClaimFields);
+    Index* index = t ? i4create(t, "", bench::kClaimTags) : nullptr;
     if (index == nullptr) break;
     double t_indexed = Fill(t, n);
     if (t_plain < 0 || t_indexed < 0) break;
@@ -112,8 +80,7 @@ int main(int argc, char** argv) {
       for (long i = 1; i <= n; ++i) {
         char line[64];
         std::snprintf(line, sizeof line, "%10ld\n%10ld%s%2ld\n%.2f\n", ClaimOf(i, n), ClaimOf(i, n),
-                      kPadded[i % 4], i % 37,
-                      static_cast<double>((i * 104729) % 1000000) / 100.0);
+                      kPadded[i % 4], bench::SeqOf(i), bench::AmountOf(i));
         keys << line;
       }
     }
@@ -133,20 +100,27 @@ int main(int argc, char** argv) {
     MdxIndex* mdx = i4file(index);
     Tag* by_type = d4tag(t, "BY_TYPE");
     d4tagSelectP(t, by_type);
+    // Right after the rebuild, then again once the index blocks they need
+    // are in memory: what is left is the record's own read.
     std::mt19937 rng(1);
     long seeks = std::min<long>(n, 200000);
-    std::uint64_t reads0 = mdx->block_reads();
-    double k0 = Now();
-    long found = 0;
-    for (long s = 0; s < seeks; ++s) {
-      long i = 1 + static_cast<long>(rng() % static_cast<unsigned long>(n));
-      char key[16];
-      std::snprintf(key, sizeof key, "%10ld", ClaimOf(i, n));
-      if (d4seek(t, key) == 0) ++found;
+    for (const char* pass : {"random seeks", "random seeks, again"}) {
+      std::uint64_t reads0 = mdx->block_reads();
+      const long calls0 = bench::ReadCalls();
+      double k0 = Now();
+      long found = 0;
+      for (long s = 0; s < seeks; ++s) {
+        long i = 1 + static_cast<long>(rng() % static_cast<unsigned long>(n));
+        char key[16];
+        std::snprintf(key, sizeof key, "%10ld", ClaimOf(i, n));
+        if (d4seek(t, key) == 0) ++found;
+      }
+      double t_seek = Now() - k0;
+      const long calls = bench::ReadCalls() - calls0;
+      std::printf("%-22s %ld in %.3f s  %.0f seeks/s  %.2f block reads each, %.2f file reads each (found %ld)\n",
+                  pass, seeks, t_seek, seeks / t_seek, static_cast<double>(mdx->block_reads() - reads0) / seeks,
+                  static_cast<double>(calls) / seeks, found);
     }
-    double t_seek = Now() - k0;
-    std::printf("random seeks           %ld in %.3f s  %.0f seeks/s  %.2f block reads each (found %ld)\n", seeks,
-                t_seek, seeks / t_seek, static_cast<double>(mdx->block_reads() - reads0) / seeks, found);
 
     // Walking a tag against reading the .mdx from end to end.
     mdx->Flush();
@@ -172,12 +146,13 @@ int main(int argc, char** argv) {
     std::printf("read of the .mdx       %.3f s  (%llu bytes)\n", t_read, static_cast<unsigned long long>(size));
     std::printf("tag walk (index only)  %.3f s  %zu entries  ratio %.2f\n", t_walk, entries.size(), t_walk / t_read);
     std::printf("tag walk (d4top/skip)  %.3f s  %ld records  ratio %.2f\n", t_table_walk, walked, t_table_walk / t_read);
+    std::printf("caches, peak           %.1f MB of the instance's budget of %.0f MB\n",
+                engine->cache_budget.peak() / 1048576.0, engine->cache_budget.limit() / 1048576.0);
     i4close(index);
     d4close(t);
     rc = 0;
   } while (false);
   if (rc != 0) std::printf("failed: %s\n", error4text(engine, engine->error_code).c_str());
   code4initUndo(engine);
-  std::filesystem::remove_all(dir);
   return rc;
 }

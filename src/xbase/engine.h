@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "xbase/io/cache_budget.h"
 
 namespace tabmend::xbase {
 
@@ -53,6 +54,8 @@ class Engine {
   std::vector<Table*> open_tables;
   // Null until the index engine installs itself.
   ProductionIndexSupport* production_index = nullptr;
+  // Shared by the caches of every table and index open through this instance.
+  CacheBudget cache_budget;
 
   void SetError(int code, std::string detail) {
     error_code = code;

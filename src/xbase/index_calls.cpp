@@ -21,7 +21,6 @@ platform::Share ShareFor(const Engine& engine) {
   }
 }
 
-constexpr std::size_t kSoleWriterCacheBlocks = 65536;  // 64 MB of 1024-byte blocks
 
 std::string ProductionPath(const Table& table) {
   std::string path = table.path();
@@ -46,9 +45,13 @@ class Index final : public RecordHook, public RecordSource {
     mdx_ = std::move(mdx);
     Engine& engine = table_->engine();
     mdx_->set_engine(&engine);
-    // A sole writer that may buffer keeps whole trees in memory: random keys
-    // then cost no file access per change.
-    if (engine.optimize_write != 0 && engine.access_mode != 0) mdx_->SetCacheBlocks(kSoleWriterCacheBlocks);
+    // A sole writer that may buffer keeps whole trees in memory as far as
+    // the instance's cache budget goes: random keys then cost no file
+    // access per change.
+    mdx_->SetCacheBudget(&engine.cache_budget);
+    if (engine.optimize_write != 0 && engine.access_mode != 0) {
+      mdx_->SetCacheBlocks(engine.cache_budget.limit() / kMdxPageBytes);
+    }
   }
 
   void Attach() {

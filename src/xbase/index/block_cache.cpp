@@ -10,6 +10,18 @@ BlockCache::BlockCache(platform::File* file, std::uint32_t block_bytes, std::uin
                        std::size_t capacity)
     : file_(file), block_bytes_(block_bytes), file_bytes_(file_bytes), capacity_(capacity) {}
 
+BlockCache::~BlockCache() { set_budget(nullptr); }
+
+std::size_t BlockCache::Charged(std::size_t slots) const {
+  return slots > kFreeBlocks ? (slots - kFreeBlocks) * block_bytes_ : 0;
+}
+
+void BlockCache::set_budget(CacheBudget* budget) {
+  if (budget_ != nullptr) budget_->Give(Charged(slots_.size()));
+  budget_ = budget;
+  if (budget_ != nullptr) budget_->Charge(Charged(slots_.size()));
+}
+
 std::uint32_t BlockCache::pages_in_file() const {
   return static_cast<std::uint32_t>((file_bytes_ + kMdxPageBytes - 1) / kMdxPageBytes);
 }
@@ -75,12 +87,7 @@ bool BlockCache::Write(const Slot& s, std::string* error) {
   return true;
 }
 
-bool BlockCache::FreeSlot(std::size_t* slot, std::string* error) {
-  if (slots_.size() < capacity_) {
-    slots_.emplace_back();
-    *slot = slots_.size() - 1;
-    return true;
-  }
+bool BlockCache::Evict(std::size_t* slot, std::string* error) {
   while (true) {
     if (hand_ >= slots_.size()) hand_ = 0;
     Slot& s = slots_[hand_];
@@ -99,6 +106,28 @@ bool BlockCache::FreeSlot(std::size_t* slot, std::string* error) {
   }
 }
 
+bool BlockCache::FreeSlot(std::size_t* slot, std::string* error) {
+  // Over budget (other caches grew meanwhile): give back a block first.
+  if (budget_ != nullptr && budget_->over() && slots_.size() > kFreeBlocks) {
+    if (!Evict(slot, error)) return false;
+    if (*slot != slots_.size() - 1) {
+      Slot& last = slots_.back();
+      if (last.used) slot_of_page_[last.page] = static_cast<std::int32_t>(*slot);
+      slots_[*slot] = std::move(last);
+    }
+    slots_.pop_back();
+    budget_->Give(block_bytes_);
+  }
+  const bool may_grow = slots_.size() < capacity_ &&
+                        (budget_ == nullptr || slots_.size() < kFreeBlocks || budget_->Take(block_bytes_));
+  if (may_grow) {
+    slots_.emplace_back();
+    *slot = slots_.size() - 1;
+    return true;
+  }
+  return Evict(slot, error);
+}
+
 bool BlockCache::Flush(std::string* error) {
   // Ascending pages: the file grows in order, without holes.
   std::vector<Slot*> dirty;
@@ -114,6 +143,7 @@ bool BlockCache::Flush(std::string* error) {
 }
 
 void BlockCache::Reset(std::uint64_t file_bytes) {
+  if (budget_ != nullptr) budget_->Give(Charged(slots_.size()));
   slots_.clear();
   slot_of_page_.clear();
   hand_ = 0;

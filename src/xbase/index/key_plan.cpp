@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ascii.h"
 #include "xbase/expr/expr_functions.h"
 #include "xbase/index/key_encoding.h"
 
@@ -115,7 +116,7 @@ void KeyPlan::Build(std::string_view record, std::string* out) const {
     switch (p.step) {
       case Step::kCopy: out->append(bytes); break;
       case Step::kUpper:
-        for (char c : bytes) out->push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c);
+        for (char c : bytes) out->push_back(platform::AsciiUpper(c));
         break;
       case Step::kStr: AppendStrOfNumber(bytes, p.width, p.decimals, out); break;
       case Step::kNumberKey: {

@@ -1,54 +1,162 @@
 #include "xbase/index/key_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tabmend::xbase {
 
-void KeyRun::Reserve(std::size_t n) {
-  data_.reserve(n * stride());
-  order_.reserve(n);
+namespace {
+
+std::uint64_t Word(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
 
-void KeyRun::Add(std::string_view key, std::uint32_t recno) {
-  order_.push_back(static_cast<std::uint32_t>(order_.size()));
-  data_.insert(data_.end(), key.begin(), key.end());
-  for (int i = 0; i < 4; ++i) data_.push_back(static_cast<char>(recno >> (8 * i)));
+std::uint64_t BigEndianWord(const char* p) {
+  const std::uint64_t v = Word(p);
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+  return v;
 }
 
-std::uint32_t KeyRun::recno(std::size_t i) const {
-  const unsigned char* p =
-      reinterpret_cast<const unsigned char*>(data_.data() + order_[i] * stride() + key_length_);
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+// Whole-entry byte order (ascending character keys, then record number),
+// eight bytes at a time; the last word may overlap bytes already found
+// equal. Entries are at least 8 bytes long.
+struct BytesLess {
+  std::size_t stride;
+  bool operator()(const char* a, const char* b) const {
+    std::size_t i = 0;
+    for (; i + 8 <= stride; i += 8) {
+      const std::uint64_t x = BigEndianWord(a + i), y = BigEndianWord(b + i);
+      if (x != y) return x < y;
+    }
+    if (i == stride) return false;
+    return BigEndianWord(a + stride - 8) < BigEndianWord(b + stride - 8);
+  }
+};
 
-void KeyRun::Sort(KeyType type, bool descending) {
-  const char* base = data_.data();
-  const std::size_t len = key_length_, step = stride();
-  // Items were added in record order, so the item index breaks ties by
-  // record number; stable_sort keeps that order among equal keys.
-  if (type == KeyType::kChar && !descending) {
-    std::stable_sort(order_.begin(), order_.end(), [base, len, step](std::uint32_t a, std::uint32_t b) {
-      return std::memcmp(base + a * step, base + b * step, len) < 0;
-    });
+struct EntryLess {
+  const KeyRun* run;
+  bool operator()(const char* a, const char* b) const { return run->CompareEntries(a, b) < 0; }
+};
+
+// One entry moved without a call: eight bytes at a time, the last word
+// overlapping (source and target never overlap).
+inline void CopyEntry(char* to, const char* from, std::size_t stride) {
+  if (stride < 8) {
+    std::memcpy(to, from, stride);
     return;
   }
-  std::stable_sort(order_.begin(), order_.end(),
-                   [base, len, step, type, descending](std::uint32_t a, std::uint32_t b) {
-                     int c = CompareKeys(type, std::string_view(base + a * step, len),
-                                         std::string_view(base + b * step, len));
-                     return descending ? c > 0 : c < 0;
-                   });
+  for (std::size_t i = 0; i + 8 <= stride; i += 8) std::memcpy(to + i, from + i, 8);
+  std::memcpy(to + stride - 8, from + stride - 8, 8);
 }
 
-void KeyRun::KeepFirstOfEachKey(KeyType type) {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < order_.size(); ++i) {
-    if (out > 0 && CompareKeys(type, key(out - 1), key(i)) == 0) continue;
-    order_[out++] = order_[i];
+// Bottom-up merge sort of `n` entries of `stride` bytes: short blocks by
+// insertion, then merge passes between `data` and `aux`, each read and
+// written front to back. Stable. Answers which buffer holds the result.
+template <class Less>
+char* MergeSort(char* data, char* aux, std::size_t n, std::size_t stride, Less less) {
+  constexpr std::size_t kBlock = 16;
+  std::vector<char> held(stride);
+  for (std::size_t b = 0; b < n; b += kBlock) {
+    const std::size_t e = std::min(n, b + kBlock);
+    for (std::size_t i = b + 1; i < e; ++i) {
+      char* at = data + i * stride;
+      if (!less(at, at - stride)) continue;
+      std::memcpy(held.data(), at, stride);
+      std::size_t j = i;
+      while (j > b && less(held.data(), data + (j - 1) * stride)) --j;
+      std::memmove(data + (j + 1) * stride, data + j * stride, (i - j) * stride);
+      std::memcpy(data + j * stride, held.data(), stride);
+    }
   }
-  order_.resize(out);
+  char* src = data;
+  char* dst = aux;
+  for (std::size_t width = kBlock; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+      const char* l = src + lo * stride;
+      const char* le = src + mid * stride;
+      const char* r = le;
+      const char* re = src + hi * stride;
+      char* out = dst + lo * stride;
+      if (r == re || !less(r, r - stride)) {  // already in order (appends in key order)
+        std::memcpy(out, l, static_cast<std::size_t>(re - l));
+        continue;
+      }
+      while (l != le && r != re) {
+        if (less(r, l)) {
+          CopyEntry(out, r, stride);
+          r += stride;
+        } else {
+          CopyEntry(out, l, stride);
+          l += stride;
+        }
+        out += stride;
+      }
+      std::memcpy(out, l, static_cast<std::size_t>(le - l));
+      out += le - l;
+      std::memcpy(out, r, static_cast<std::size_t>(re - r));
+    }
+    std::swap(src, dst);
+  }
+  return src;
+}
+
+}  // namespace
+
+KeyRun::KeyRun(KeyType type, bool descending, int key_length)
+    : type_(type), descending_(descending), key_length_(static_cast<std::size_t>(key_length)),
+      stride_(static_cast<std::size_t>(key_length) + 4) {}
+
+std::uint32_t KeyRun::RecnoOf(const char* p) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<std::uint32_t>(u[0]) << 24 | static_cast<std::uint32_t>(u[1]) << 16 |
+         static_cast<std::uint32_t>(u[2]) << 8 | static_cast<std::uint32_t>(u[3]);
+}
+
+void KeyRun::PutRecno(char* p, std::uint32_t recno) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(recno >> (24 - 8 * i));
+}
+
+void KeyRun::Reserve(std::size_t entries) { data_.reserve(entries * stride_); }
+
+void KeyRun::Add(std::string_view key, std::uint32_t recno) {
+  const std::size_t at = data_.size();
+  data_.resize(at + stride_);
+  std::memcpy(data_.data() + at, key.data(), std::min(key.size(), key_length_));
+  PutRecno(data_.data() + at + key_length_, recno);
+  ++count_;
+}
+
+bool KeyRun::bytewise() const { return type_ == KeyType::kChar && !descending_ && stride_ >= 8; }
+
+bool KeyRun::Less(const char* a, const char* b) const {
+  return bytewise() ? BytesLess{stride_}(a, b) : CompareEntries(a, b) < 0;
+}
+
+int KeyRun::CompareEntries(const char* a, const char* b) const {
+  int c = CompareKeys(type_, std::string_view(a, key_length_), std::string_view(b, key_length_));
+  if (descending_) c = -c;
+  if (c != 0) return c;
+  const std::uint32_t x = RecnoOf(a + key_length_), y = RecnoOf(b + key_length_);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void KeyRun::Sort() {
+  if (count_ < 2) return;
+  std::vector<char> aux(data_.size());
+  char* sorted = bytewise()
+                     ? MergeSort(data_.data(), aux.data(), count_, stride_, BytesLess{stride_})
+                     : MergeSort(data_.data(), aux.data(), count_, stride_, EntryLess{this});
+  // Copied back rather than swapped: the run keeps the memory it reserved.
+  if (sorted != data_.data()) std::memcpy(data_.data(), sorted, data_.size());
+}
+
+void KeyRun::Clear() {
+  count_ = 0;
+  data_.clear();
 }
 
 }  // namespace tabmend::xbase

@@ -1,8 +1,11 @@
 // The entries of one tag gathered for a rebuild: (key, record number) pairs
-// in one flat buffer, so that memory grows with the key bytes alone, sorted
-// in tag order with equal keys by record number.
+// packed side by side in one flat buffer, sorted in place in tag order with
+// equal keys by record number. The sort moves the entries themselves (a
+// merge sort that reads and writes the buffer front to back), so that its
+// memory traffic stays sequential however large the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,26 +16,41 @@ namespace tabmend::xbase {
 
 class KeyRun {
  public:
-  explicit KeyRun(int key_length) : key_length_(static_cast<std::size_t>(key_length)) {}
+  KeyRun(KeyType type, bool descending, int key_length);
 
-  void Reserve(std::size_t n);
-  // Entries must come in ascending record order: that breaks ties.
+  // Sets memory aside for `entries` entries.
+  void Reserve(std::size_t entries);
   void Add(std::string_view key, std::uint32_t recno);
-  void Sort(KeyType type, bool descending);
-  // Keeps only the first entry (lowest record number) of each key.
-  void KeepFirstOfEachKey(KeyType type);
+  void Sort();
+  // Empties the run, keeping its memory for the next entries.
+  void Clear();
 
-  std::size_t size() const { return order_.size(); }
-  std::string_view key(std::size_t i) const {
-    return std::string_view(data_.data() + order_[i] * stride(), key_length_);
-  }
-  std::uint32_t recno(std::size_t i) const;
+  std::size_t size() const { return count_; }
+  // Bytes the entries take; a sort needs as many again while it runs.
+  std::size_t bytes() const { return data_.size(); }
+  std::size_t stride() const { return stride_; }
+  const char* data() const { return data_.data(); }
+  std::string_view key(std::size_t i) const { return std::string_view(data_.data() + i * stride_, key_length_); }
+  std::uint32_t recno(std::size_t i) const { return RecnoOf(data_.data() + i * stride_ + key_length_); }
+
+  // Tag order of two packed entries of this run's shape: <0, 0, >0.
+  int CompareEntries(const char* a, const char* b) const;
+  // CompareEntries(a, b) < 0; ascending character entries compare as bytes.
+  bool Less(const char* a, const char* b) const;
+  // The record number stored after a packed key (big-endian, so that the
+  // bytes of an ascending character entry compare as a whole).
+  static std::uint32_t RecnoOf(const char* p);
+  static void PutRecno(char* p, std::uint32_t recno);
 
  private:
-  std::size_t stride() const { return key_length_ + 4; }
+  // Whether whole entries order as their bytes do.
+  bool bytewise() const;
+  KeyType type_;
+  bool descending_;
   std::size_t key_length_;
+  std::size_t stride_;
+  std::size_t count_ = 0;
   std::vector<char> data_;
-  std::vector<std::uint32_t> order_;
 };
 
 }  // namespace tabmend::xbase

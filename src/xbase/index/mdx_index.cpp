@@ -1,7 +1,7 @@
 #include "xbase/index/mdx_index.h"
 
 #include "platform/ascii.h"
-#include "xbase/index/key_run.h"
+#include "xbase/index/key_sorter.h"
 #include "xbase/index/mdx_writer.h"
 #include "xbase/table/open_to_read.h"
 
@@ -299,26 +299,26 @@ bool MdxIndex::Rebuild() {
   if (source_ == nullptr) return SetError(e4index, path_ + ": no table to rebuild from");
   std::string error;
   std::uint32_t count = source_->RecordCount();
-  std::vector<KeyRun> runs;
-  runs.reserve(tags_.size());
-  for (auto& t : tags_) {
-    runs.emplace_back(t->key_length());
-    runs.back().Reserve(count);
-  }
+  std::vector<SortTag> shapes;
+  for (auto& t : tags_) shapes.push_back({t->type(), t->descending(), t->unique(), t->key_length()});
+  KeySorter sorter(*os_, path_ + ".sort", sort_budget_, shapes, count);
   std::string record, key;
   for (std::uint32_t r = 1; r <= count; ++r) {
     if (!source_->ReadRecord(r, &record, &error)) return SetError(e4index, path_ + ": " + error);
     for (std::size_t i = 0; i < tags_.size(); ++i) {
-      if (tags_[i]->KeyOf(record, r, &key)) runs[i].Add(key, r);
+      if (tags_[i]->KeyOf(record, r, &key) && !sorter.Add(i, key, r, &error)) {
+        return SetError(e4index, path_ + ": " + error);
+      }
     }
   }
-  std::vector<const KeyRun*> entries;
+  if (!sorter.Finish(&error)) return SetError(e4index, path_ + ": " + error);
+  std::vector<std::unique_ptr<KeySorter::Reader>> readers;
+  std::vector<KeySorter::Reader*> entries;
   std::vector<MdxTagHeader> headers;
   std::vector<std::string> previous;
   for (std::size_t i = 0; i < tags_.size(); ++i) {
-    runs[i].Sort(tags_[i]->type(), tags_[i]->descending());
-    if (tags_[i]->unique()) runs[i].KeepFirstOfEachKey(tags_[i]->type());
-    entries.push_back(&runs[i]);
+    readers.push_back(sorter.Read(i));
+    entries.push_back(readers.back().get());
     headers.push_back(tags_[i]->header());
     // Keep what dBASE stored in the old header block that we do not read.
     std::string* block = headers.back().header_page != 0 && cache_->file_bytes() > 0

@@ -14,6 +14,7 @@
 #include "xbase/errors.h"
 #include "xbase/table/field_desc.h"
 #include "xbase/index/index_tag.h"
+#include "xbase/index/key_sorter.h"
 #include "xbase/index/mdx_layout.h"
 #include "xbase/table/record_hook.h"
 #include "xbase/table/record_source.h"
@@ -63,6 +64,13 @@ class MdxIndex final : public RecordHook {
   void SetCacheBlocks(std::size_t blocks) {
     if (cache_) cache_->set_capacity(blocks);
   }
+  // The budget the block cache grows into (shared with other open files).
+  void SetCacheBudget(CacheBudget* budget) {
+    if (cache_) cache_->set_budget(budget);
+  }
+  // Key bytes a rebuild holds in memory before it sorts through a run file
+  // beside the index (`path` + ".sort").
+  void SetSortBudget(std::size_t bytes) { sort_budget_ = bytes; }
   // Block reads since opening (for measuring seeks).
   std::uint64_t block_reads() const;
 
@@ -88,8 +96,9 @@ class MdxIndex final : public RecordHook {
   bool Load(std::string* error, int* code);
   bool WriteHeaders(std::string* error);
 
-  platform::Os* os_ = nullptr;  // the clock for the header dates
+  platform::Os* os_ = nullptr;  // the clock for the header dates, and the run file of a rebuild
   std::string path_;
+  std::size_t sort_budget_ = kDefaultSortBudgetBytes;
   std::vector<FieldDesc> fields_;
   RecordSource* source_ = nullptr;
   bool read_only_ = false;

@@ -242,9 +242,10 @@ bool MdxTree::Seek(Cursor* cursor, std::string_view key, std::string* error) {
     PrefetchBlock(*block);
     std::uint32_t count = 0;
     bool branch = false;
-    if (!Shape(page, &count, &branch, error)) return false;
-    block = cache_->Get(page, error);
-    if (block == nullptr) return false;
+    if (!NodeShape(*block, tag_->item_length, &count, &branch) || (!branch && count > tag_->max_keys)) {
+      *error = "tag " + tag_->name + ": damaged block at page " + std::to_string(page);
+      return false;
+    }
     // The first entry not before the key (binary search; keys are sorted).
     const std::size_t cut = std::min<std::size_t>(key.size(), tag_->key_length);
     std::uint32_t i = 0, hi = count;
@@ -339,17 +340,25 @@ bool MdxTree::LastEntry(std::uint32_t page, std::size_t depth, bool* found, std:
     *error = "tag " + tag_->name + ": damaged tree (too deep)";
     return false;
   }
-  MdxNode node;
-  if (!Load(page, &node, error)) return false;
-  if (!node.branch) {
-    if (node.size() == 0) return true;
+  std::uint32_t count = 0;
+  bool branch = false;
+  if (!Shape(page, &count, &branch, error)) return false;
+  const std::size_t item = tag_->item_length;
+  if (!branch) {
+    if (count == 0) return true;
+    const std::string* block = cache_->Get(page, error);
+    if (block == nullptr) return false;
+    const std::size_t at = 8 + static_cast<std::size_t>(count - 1) * item;
     *found = true;
-    *key = node.keys.back();
-    *recno = node.pointers.back();
+    *recno = Get32(*block, at);
+    key->assign(block->data() + at + 4, tag_->key_length);
     return true;
   }
-  for (std::size_t i = node.size() + 1; i-- > 0;) {
-    if (!LastEntry(node.Child(i), depth + 1, found, key, recno, error)) return false;
+  // Child i sits at entry i; the right-most child just after the last entry.
+  for (std::size_t i = static_cast<std::size_t>(count) + 1; i-- > 0;) {
+    const std::string* block = cache_->Get(page, error);  // the walk below may evict it
+    if (block == nullptr) return false;
+    if (!LastEntry(Get32(*block, 8 + i * item), depth + 1, found, key, recno, error)) return false;
     if (*found) return true;
   }
   return true;
@@ -454,26 +463,55 @@ bool MdxTree::InsertBelow(std::uint32_t page, std::size_t depth, std::string_vie
       i = mid + 1;
     }
   }
-  std::uint32_t child = 0;
-  for (; i < count; ++i) {
-    int c = Compare(key_at(i), key);
-    if (c > 0) break;
-    if (c == 0) {
-      // Equal keys may run on into the next child: stay in this one only
-      // when its last entry comes after the new one.
-      bool found = false;
-      std::string last_key;
-      std::uint32_t last_recno = 0;
-      std::uint32_t candidate = Get32(*block, 8 + i * item);
-      if (!LastEntry(candidate, depth + 1, &found, &last_key, &last_recno, error)) return false;
-      block = cache_->Get(page, error);
-      if (block == nullptr) return false;
-      if (found) {
-        int d = Compare(last_key, key);
-        if (d > 0 || (d == 0 && last_recno > recno)) break;
-      }
+  // Equal keys may run on over several children: the new entry goes into
+  // the first whose last entry comes after it. Those last entries rise
+  // from child to child, so a binary search over the equal separators
+  // finds it; a child emptied by removals breaks the rise, and the search
+  // then goes child by child.
+  std::size_t equal_end = i, past = count;
+  while (equal_end < past) {
+    const std::size_t mid = equal_end + (past - equal_end) / 2;
+    if (Compare(key_at(mid), key) > 0) {
+      past = mid;
+    } else {
+      equal_end = mid + 1;
     }
   }
+  auto after_new = [&](std::size_t c, bool* empty, bool* after) {
+    std::string last_key;
+    std::uint32_t last_recno = 0;
+    bool found = false;
+    if (!LastEntry(Get32(*block, 8 + c * item), depth + 1, &found, &last_key, &last_recno, error)) return false;
+    block = cache_->Get(page, error);
+    if (block == nullptr) return false;
+    *empty = !found;
+    const int d = found ? Compare(last_key, key) : 0;
+    *after = found && (d > 0 || (d == 0 && last_recno > recno));
+    return true;
+  };
+  std::size_t lo = i, top = equal_end;
+  bool linear = false;
+  while (lo < top && !linear) {
+    const std::size_t mid = lo + (top - lo) / 2;
+    bool empty = false, after = false;
+    if (!after_new(mid, &empty, &after)) return false;
+    if (empty) {
+      linear = true;
+    } else if (after) {
+      top = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  if (linear) {
+    for (lo = i; lo < equal_end; ++lo) {
+      bool empty = false, after = false;
+      if (!after_new(lo, &empty, &after)) return false;
+      if (after) break;
+    }
+  }
+  i = lo;
+  std::uint32_t child = 0;
   child = Get32(*block, 8 + i * item);
   bool child_split = false;
   std::string child_separator;

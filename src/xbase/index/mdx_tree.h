@@ -4,6 +4,7 @@
 // error, never a crash or an endless walk.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,6 +42,9 @@ class MdxTree {
       const std::size_t n = a.size() < b.size() ? a.size() : b.size();
       const int m = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
       r = m != 0 ? (m < 0 ? -1 : 1) : (a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1));
+    } else if (tag_->type == KeyType::kDate && a.size() == 8 && b.size() == 8) {
+      const double x = DateOf(a), y = DateOf(b);
+      r = x < y ? -1 : (x > y ? 1 : 0);
     } else {
       r = CompareKeys(tag_->type, a, b);
     }
@@ -81,6 +85,16 @@ class MdxTree {
 
  private:
   static constexpr std::size_t kMaxDepth = 16;
+
+  // A date key's day, as DecodeDateKey gives it, without the call.
+  static double DateOf(std::string_view key) {
+    double d = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&d, key.data(), sizeof d);
+      return d != d ? 0.0 : d;
+    }
+    return DecodeDateKey(key);
+  }
 
   bool Load(std::uint32_t page, MdxNode* node, std::string* error);
   bool Store(const MdxNode& node, std::string* error);

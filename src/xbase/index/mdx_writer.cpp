@@ -1,6 +1,7 @@
 #include "xbase/index/mdx_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "xbase/index/mdx_node.h"
 
@@ -48,26 +49,37 @@ struct ChildRef {
   std::string highest;
 };
 
-bool WriteTree(PageWriter* out, MdxTagHeader* tag, std::uint32_t block_bytes, const KeyRun& run,
+// Leaves are filled straight from the sorted entries into the block; only
+// the highest key of each leaf is kept, for the branch above it.
+bool WriteTree(PageWriter* out, MdxTagHeader* tag, std::uint32_t block_bytes, KeySorter::Reader* in,
                std::string* error) {
   const std::uint32_t start = out->next_page();
   std::string block(block_bytes, '\0');
   std::vector<ChildRef> level;
-  std::size_t per_leaf = tag->max_keys;
-  std::size_t n = run.size();
-  std::size_t leaves = std::max<std::size_t>(1, (n + per_leaf - 1) / per_leaf);
-  for (std::size_t l = 0; l < leaves; ++l) {
-    MdxNode leaf;
-    leaf.page = out->next_page();
-    std::size_t begin = l * per_leaf, end = std::min(n, begin + per_leaf);
-    for (std::size_t i = begin; i < end; ++i) {
-      leaf.keys.emplace_back(run.key(i));
-      leaf.pointers.push_back(run.recno(i));
-    }
-    EncodeNode(leaf, tag->item_length, &block);
-    level.push_back({leaf.page, leaf.keys.empty() ? std::string() : leaf.keys.back()});
-    if (!out->Put(block, error)) return false;
+  const std::size_t per_leaf = tag->max_keys, item = tag->item_length, klen = tag->key_length;
+  std::size_t n = 0, in_leaf = 0;
+  std::string_view key;
+  std::uint32_t recno = 0;
+  bool more = false;
+  auto put_leaf = [&]() {
+    Put32(&block, 0, static_cast<std::uint32_t>(in_leaf));
+    level.push_back({out->next_page(), in_leaf == 0 ? std::string()
+                                                    : block.substr(8 + (in_leaf - 1) * item + 4, klen)});
+    in_leaf = 0;
+    bool ok = out->Put(block, error);
+    std::fill(block.begin(), block.end(), '\0');
+    return ok;
+  };
+  while (true) {
+    if (!in->Next(&more, &key, &recno, error)) return false;
+    if (!more) break;
+    const std::size_t at = 8 + in_leaf * item;
+    Put32(&block, at, recno);
+    std::memcpy(block.data() + at + 4, key.data(), klen);
+    ++n;
+    if (++in_leaf == per_leaf && !put_leaf()) return false;
   }
+  if ((in_leaf > 0 || level.empty()) && !put_leaf()) return false;
   tag->first_leaf = level.front().page;
   tag->last_leaf = level.back().page;
   // Branches hold up to `fan` children; spreading them evenly leaves no
@@ -103,7 +115,7 @@ bool WriteTree(PageWriter* out, MdxTagHeader* tag, std::uint32_t block_bytes, co
 }  // namespace
 
 bool WriteMdxFile(platform::File* file, MdxFileHeader* header, std::vector<MdxTagHeader>* tags,
-                  const std::vector<const KeyRun*>& entries,
+                  const std::vector<KeySorter::Reader*>& entries,
                   const std::vector<std::string>& previous_headers,
                   const platform::CalendarDate& today, std::string* error) {
   if (!file->Truncate(0)) {
@@ -117,7 +129,7 @@ bool WriteMdxFile(platform::File* file, MdxFileHeader* header, std::vector<MdxTa
     tag.header_page = out.next_page();
     // Placeholder; the header block is written again once the tree is known.
     if (!out.Put(std::string(header->block_bytes, '\0'), error)) return false;
-    if (!WriteTree(&out, &tag, header->block_bytes, *entries[t], error)) return false;
+    if (!WriteTree(&out, &tag, header->block_bytes, entries[t], error)) return false;
     ++tag.change_counter;
   }
   if (!out.Drain(error)) return false;

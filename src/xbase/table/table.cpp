@@ -127,6 +127,7 @@ bool Table::LoadHeader() {
   const bool cached = engine_.access_mode != 0;
   const bool write_back = engine_.optimize_write != 0 && cached;
   dbf_ = std::make_unique<CachedFile>(std::move(file), write_back, cached);
+  ChargeCache(cached);
   if (!dbf_->ok()) {
     Fail(e4read, path_ + ": cannot read the file's size");
     return false;
@@ -190,6 +191,7 @@ bool Table::LoadHeader() {
       layout = (n == 1 && b16 == 3) ? MemoLayout::kDbase3 : MemoLayout::kDbase4;
     }
     memo_ = MemoFile::Open(std::move(mf), layout, write_back, cached, &reason);
+    if (memo_ != nullptr) ChargeCache(cached);
     if (memo_ == nullptr) {
       Fail(e4memo, memo_path_ + ": " + reason);
       return false;
@@ -719,7 +721,16 @@ int Table::Close() {
   order_ = nullptr;
   memo_.reset();
   dbf_.reset();
+  engine_.cache_budget.Give(cache_charged_);
+  cache_charged_ = 0;
   return rc;
+}
+
+void Table::ChargeCache(bool cached) {
+  if (!cached) return;
+  constexpr std::size_t kBytes = CachedFile::kPages * CachedFile::kPageSize;
+  engine_.cache_budget.Charge(kBytes);
+  cache_charged_ += kBytes;
 }
 
 void Table::AttachHook(RecordHook* hook) {

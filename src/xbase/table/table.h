@@ -170,6 +170,8 @@ class Table {
   bool LoadHeader();
   int Fail(int code, std::string detail) const;
   int Load(std::uint32_t recno);
+  // Counts a cached file's pages against the engine's cache budget.
+  void ChargeCache(bool cached);
   void BlankRecord();
   // Keeps the record as the file holds it before its first change.
   void BeforeChange() {
@@ -187,6 +189,8 @@ class Table {
   std::string memo_path_;
   std::unique_ptr<CachedFile> dbf_;
   std::unique_ptr<MemoFile> memo_;
+  // What the page caches of dbf_ and memo_ count against the engine's budget.
+  std::size_t cache_charged_ = 0;
   DbfHeader header_;
   MemoLayout memo_layout_ = MemoLayout::kNone;
   std::vector<Field> fields_;

@@ -259,6 +259,33 @@ TEST_F(IndexMaintenance, WalkContinuesWhileTheTreeChanges) {
   EXPECT_EQ(seen, want);
 }
 
+// Three keys over thousands of records: each key's entries run over many
+// leaves and branches, and changes put records back among them at every
+// place, also next to leaves that removals have emptied.
+TEST_F(IndexMaintenance, EqualKeysOverManyLeavesStayInRecordOrder) {
+  auto index = Create({{"CODE", "CODE", "", false, false}, {"CODEDESC", "CODE", "", false, true}});
+  ASSERT_NE(index, nullptr);
+  std::mt19937 rng(5);
+  auto make = [&](char code) { return table_.Make({"N", "1", "20200101", std::string(1, code)}); };
+  for (std::uint32_t r = 1; r <= 9000; ++r) {
+    table_.records.push_back(make(r <= 3000 ? 'A' : (r <= 6000 ? 'B' : 'C')));
+    ASSERT_TRUE(index->Appended(r, table_.records.back())) << index->error_text();
+  }
+  auto change = [&](std::uint32_t r, char code) {
+    std::string before = table_.records[r - 1];
+    table_.records[r - 1] = make(code);
+    ASSERT_TRUE(index->Changed(r, before, table_.records[r - 1])) << index->error_text();
+  };
+  // Empty whole leaves in the middle of B, then move records into B from
+  // both sides and back out again.
+  for (std::uint32_t r = 4000; r < 4600; ++r) change(r, 'C');
+  ExpectConsistent(index.get(), "after emptying leaves");
+  for (int i = 0; i < 3000; ++i) {
+    change(1 + rng() % 9000, "ABC"[rng() % 3]);
+  }
+  ExpectConsistent(index.get(), "after moving records among equal keys");
+}
+
 TEST_F(IndexMaintenance, CreateRejectsBadTags) {
   const struct {
     TagDefinition definition;
@@ -278,6 +305,80 @@ TEST_F(IndexMaintenance, CreateRejectsBadTags) {
                                   &code, &error);
     EXPECT_EQ(index, nullptr);
     EXPECT_EQ(error, c.message);
+  }
+}
+
+// A rebuild past its memory budget sorts through a run file; the index it
+// writes must be the one the in-memory sort writes, byte for byte.
+class RebuildBudget : public IndexMaintenance {
+ protected:
+  // The index file `name` built from the records with `budget` key bytes.
+  std::string Build(const std::string& name, std::size_t budget) {
+    int code = 0;
+    std::string error;
+    auto index = MdxIndex::Create(os_, dir_.at(name), "T", 0x1B, table_.fields, kBudgetTags, &table_,
+                                  &code, &error);
+    EXPECT_NE(index, nullptr) << error;
+    if (index == nullptr) return "";
+    index->SetSortBudget(budget);
+    EXPECT_TRUE(index->Rebuild()) << index->error_text();
+    EXPECT_FALSE(os_.Exists(dir_.at(name) + ".sort"));
+    if (budget < 1000) ExpectConsistent(index.get(), "after a rebuild through runs");
+    index.reset();
+    return dir_.ReadFile(name);
+  }
+
+  const std::vector<TagDefinition> kBudgetTags = {
+      {"NAME", "NAME", "", false, false},
+      {"AMOUNT", "AMOUNT", "", false, false},
+      {"BORN", "BORN", "", false, false},
+      {"DESC", "CODE+NAME", "", false, true},
+      {"DAMOUNT", "AMOUNT", "", false, true},
+      {"ONE", "UPPER(NAME)", "", true, false},
+      {"LIVE", "CODE", ".NOT. DELETED()", false, false},
+  };
+};
+
+TEST_F(RebuildBudget, RunsOnDiskGiveTheSameFileAsTheSortInMemory) {
+  std::mt19937 rng(11);
+  // From one entry a run up to a few runs a tag, and a budget the keys fit.
+  const struct {
+    std::size_t records;
+    std::size_t budget;
+    bool spills;
+  } cases[] = {
+      {0, 1, false},      {1, 1, false},      {40, 1, true},       {40, 700, true},
+      {40, 40000, false}, {2500, 700, true},  {2500, 40000, true},
+  };
+  for (const auto& c : cases) {
+    while (table_.records.size() < c.records) table_.records.push_back(RandomRecord(rng));
+    const std::string in_memory = Build("m.mdx", kDefaultSortBudgetBytes);
+    const int removes = os_.Calls(testing::Op::kRemoveFile);
+    const std::string through_runs = Build("r.mdx", c.budget);
+    EXPECT_TRUE(through_runs == in_memory) << c.records << " records, budget " << c.budget;
+    // The run file is removed once the rebuild is done.
+    EXPECT_EQ(os_.Calls(testing::Op::kRemoveFile) - removes, c.spills ? 1 : 0)
+        << c.records << " records, budget " << c.budget;
+  }
+}
+
+TEST_F(RebuildBudget, FailedRunWriteAnswersAnErrorAndLeavesNoRunFile) {
+  std::mt19937 rng(3);
+  for (int i = 0; i < 500; ++i) table_.records.push_back(RandomRecord(rng));
+  auto index = Create(kBudgetTags);
+  ASSERT_NE(index, nullptr);
+  const std::string before = dir_.ReadFile("t.mdx");
+  index->SetSortBudget(2000);
+  for (int nth : {1, 3}) {
+    os_.FailNth(testing::Op::kWrite, nth);
+    EXPECT_FALSE(index->Rebuild());
+    os_.FailNth(testing::Op::kWrite, 0);
+    EXPECT_NE(index->error_text().find("cannot write the sort run file"), std::string::npos)
+        << index->error_text();
+    EXPECT_FALSE(os_.Exists(dir_.at("t.mdx.sort")));
+    // The index was not touched: it still holds every record.
+    EXPECT_TRUE(dir_.ReadFile("t.mdx") == before);
+    ExpectConsistent(index.get(), "after a failed rebuild");
   }
 }
 
