@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/check_command.h"
+#include "cli/command_help.h"
 #include "host/entries.h"
 
 #if !defined(_WIN32)
@@ -22,10 +24,15 @@ constexpr const char* kHelp =
     "  reindex            repair damaged table headers and rebuild every index\n"
     "  backup-revcodes    save the revenue code charges to the private text file\n"
     "  restore-revcodes   load the revenue code charges back into the revenue code table\n"
+    "  check              look at every table without changing anything and say what\n"
+    "                     is wrong and what to run about it (not a library entry)\n"
+    "\n"
+    "tabmend COMMAND --help shows what one command does and takes.\n"
     "\n"
     "Options:\n"
     "  --version TEXT     (update) the installed release, e.g. 3.5.0.0, instead of the\n"
     "                     file version of QUILLON.EXE\n"
+    "  --json             (check) print the findings as one JSON object\n"
 #if !defined(_WIN32)
     "  --registry FILE    read the installation's directories from this registry export\n"
     "                     file (REGEDIT4 or version 5 format) instead of $TABMEND_REGISTRY\n"
@@ -52,6 +59,7 @@ constexpr Command kCommands[] = {
     {"reindex", ReindexAllDatabaseFiles},
     {"backup-revcodes", BackupRevenueCodeChargeData},
     {"restore-revcodes", RestoreRevenueCodeChargeData},
+    {"check", nullptr},  // the command's own read-only check, no entry
 };
 
 int Usage(const std::string& problem) {
@@ -76,6 +84,7 @@ int main(int argc, char** argv) {
   const Command* command = nullptr;
   std::string version;
   bool have_version = false;
+  bool help = false, json = false;
   std::string registry, server, install, data;
 
   for (int i = 1; i < argc; ++i) {
@@ -86,8 +95,9 @@ int main(int argc, char** argv) {
       return true;
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
+      help = true;
+    } else if (arg == "--json") {
+      json = true;
     } else if (arg == "--version") {
       if (!value(&version)) return Usage("--version needs a text");
       have_version = true;
@@ -112,7 +122,13 @@ int main(int argc, char** argv) {
       if (command == nullptr) return Usage("unknown command " + arg);
     }
   }
+  if (help) {
+    std::fputs(command == nullptr ? kHelp : tabmend::cli::CommandHelp(command->name).c_str(), stdout);
+    return 0;
+  }
   if (command == nullptr) return Usage("no command given");
+  const bool check = command->entry == nullptr;
+  if (json && !check) return Usage("--json is an option of check only");
 
 #if !defined(_WIN32)
   std::string temp_registry;
@@ -152,13 +168,14 @@ int main(int argc, char** argv) {
   params.VariableValues = values.data();
   params.VersionText = have_version ? version.c_str() : nullptr;
 
-  const std::int32_t result = command->entry(&params);
+  const std::int32_t result =
+      check ? tabmend::cli::RunCheckCommand(version, json) : command->entry(&params);
 
 #if !defined(_WIN32)
   if (!temp_registry.empty()) ::unlink(temp_registry.c_str());
 #endif
 
-  if (result == 0) return 0;
+  if (result == 0 || check) return result;
   std::string text;
   for (int i = 0; i < params.VariableCount && i < kSlots; ++i) {
     if (std::strcmp(&names[i * kNameSize], "%TABMEND_ERR%") == 0) text = &values[i * kValueSize];

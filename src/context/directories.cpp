@@ -44,9 +44,8 @@ void EnsureFolder(platform::Os& os, const std::string& path) {
 
 }  // namespace
 
-bool EstablishDirectories(platform::Os& os, DirectorySet& dirs) {
+bool ReadDirectories(platform::Os& os, DirectorySet& dirs) {
   try {
-    if (!os.RegistryCreateKey(kRegistryKey)) return false;
     std::string text;
     if (!ReadDirectoryValue(os, "ServerDirectory", &text)) return false;
     dirs.ServerDir = AddTrailingBackslash(text);
@@ -62,12 +61,21 @@ bool EstablishDirectories(platform::Os& os, DirectorySet& dirs) {
       if (parent.empty()) return false;
       dirs.ServerDir = parent;
     }
-
     dirs.PrivateDir = dirs.InstallDir + "private" + "\\";
-    EnsureFolder(os, dirs.PrivateDir);
     dirs.UpdateDir = dirs.InstallDir + "update" + "\\";
-    EnsureFolder(os, dirs.UpdateDir);
     dirs.BackupDir = dirs.InstallDir + "update\\backup" + "\\";
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool EstablishDirectories(platform::Os& os, DirectorySet& dirs) {
+  try {
+    if (!os.RegistryCreateKey(kRegistryKey)) return false;
+    if (!ReadDirectories(os, dirs)) return false;
+    EnsureFolder(os, dirs.PrivateDir);
+    EnsureFolder(os, dirs.UpdateDir);
     EnsureFolder(os, dirs.BackupDir);
 
     for (const std::string* d : {&dirs.ServerDir, &dirs.InstallDir, &dirs.DataDir,

@@ -22,7 +22,14 @@ struct DirectorySet {
   std::string BackupDir;
 };
 
-// Refills `dirs` from the registry and creates the three working folders
+// Refills `dirs` from the registry and derives ServerDir (when not recorded)
+// and the three working folders, creating nothing and testing no folder.
+// False when InstallDir or DataDir is not recorded, ServerDir cannot be
+// derived, or the registry cannot be read.
+bool ReadDirectories(platform::Os& os, DirectorySet& dirs);
+
+// As ReadDirectories, after opening the registry key (creating it when
+// missing), and creates the three working folders
 // below InstallDir when missing. True when all six directories exist. Never
 // throws; every fault (including a registry value that is not text) is false.
 // When it answers false, fields not yet assigned keep their earlier values.

@@ -12,6 +12,13 @@
 
 namespace tabmend::engine {
 
+bool InstalledRelease(context::Call& call, std::string_view version_text, ReleaseNumber* out) {
+  const std::string_view version = Trim(version_text);
+  return !version.empty()
+             ? ParseReleaseText(version, out)
+             : ReadExeRelease(call.os, call.state.dirs.ServerDir + "QUILLON.EXE", out);
+}
+
 bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_text) {
   replace::PreparedTables prepared;
   std::string& error_text = call.state.ErrorText;
@@ -19,13 +26,8 @@ bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_
   // tables back first lets the interrupted update run again as usual.
   if (!replace::FinishInterruptedReplacement(call.os, call.state.dirs, &error_text)) return false;
 
-  const std::string_view version = Trim(version_text);
   ReleaseNumber release;
-  const bool found = !version.empty()
-                         ? ParseReleaseText(version, &release)
-                         : ReadExeRelease(call.os, call.state.dirs.ServerDir + "QUILLON.EXE",
-                                          &release);
-  if (!found) {
+  if (!InstalledRelease(call, version_text, &release)) {
     error_text = kNoReleaseMessage;
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "context/archive_folders.h"
 #include "context/directories.h"
 #include "context/engine_instance.h"
 #include "platform/ascii.h"
@@ -71,21 +72,12 @@ bool EndsWithDbf(const std::string& name) {
 // Every table file of every claim archive folder, in the order the file
 // system lists them.
 std::vector<std::string> ArchiveTables(context::Call& call) {
-  std::vector<std::string> folders;
-  std::vector<platform::DirEntry> entries;
-  for (const char* parent : kArchiveParents) {
-    const std::string root = call.state.dirs.DataDir + parent + "\\";
-    if (!call.os.ListDirectory(root, &entries)) continue;
-    for (const platform::DirEntry& e : entries) {
-      if (e.directory && e.name != "." && e.name != "..") folders.push_back(root + e.name);
-    }
-  }
   std::vector<std::string> files;
-  for (const std::string& folder : folders) {
-    const std::string prefix = AddTrailingBackslash(folder);
-    if (!call.os.ListDirectory(prefix, &entries)) continue;
+  std::vector<platform::DirEntry> entries;
+  for (const std::string& folder : context::ArchiveFolders(call.os, call.state.dirs.DataDir)) {
+    if (!call.os.ListDirectory(folder, &entries)) continue;
     for (const platform::DirEntry& e : entries) {
-      if (EndsWithDbf(e.name)) files.push_back(prefix + e.name);
+      if (EndsWithDbf(e.name)) files.push_back(folder + e.name);
     }
   }
   return files;

@@ -13,8 +13,6 @@ namespace tabmend::maint {
 
 inline constexpr const char* kConfigFileName = "QUILLON.INI";
 inline constexpr const char* kTablesSection = "Database Tables";
-// Parents of the claim archive folders, below the data directory.
-inline constexpr const char* kArchiveParents[] = {"archub92", "arch1500"};
 // The listed table that may lack its index file.
 inline constexpr const char* kIndexOptionalTable = "UTILMAST";
 
