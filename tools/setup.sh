@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libgtest-dev libgmock-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools
   wine wine32:i386
-  libdbd-xbase-perl python3-dbf
+  libdbd-xbase-perl python3-dbf strace
 )
 missing=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "replace/need_test.h"
+#include "replace/table_files.h"
 
 namespace tabmend::engine {
 
@@ -19,11 +20,7 @@ enum class Template {
   kIntroduction,        // copies missing new tables into every claim folder
 };
 
-enum class MemoRule {
-  kNo,         // the tables have no memo file
-  kYes,        // the memo file is part of every copy
-  kIfPresent,  // the memo file is copied wherever it exists
-};
+using MemoRule = replace::MemoRule;
 
 enum class Conversion {
   kNone,

@@ -10,7 +10,7 @@ namespace tabmend::engine {
 namespace {
 
 // The conversions this build has, by the catalogue's name for them.
-std::function<bool(replace::UpdateContext&)> ConversionHook(Conversion conversion) {
+replace::Conversion ConversionHook(Conversion conversion) {
   switch (conversion) {
     case Conversion::kNone:
     default:
@@ -21,7 +21,8 @@ std::function<bool(replace::UpdateContext&)> ConversionHook(Conversion conversio
 replace::SingleTableUpdate SingleTable(const CatalogueRow& row) {
   replace::SingleTableUpdate update;
   update.number = row.number;
-  update.table = {std::string(row.tables[0]), row.memo == MemoRule::kYes};
+  update.tables = {std::string(row.tables[0])};
+  update.memo = row.memo;
   update.test = row.test;
   update.clone = row.clone;
   update.locate = row.locate;

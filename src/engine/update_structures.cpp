@@ -8,6 +8,7 @@
 #include "engine/trim.h"
 #include "context/engine_instance.h"
 #include "replace/engine_table_ops.h"
+#include "replace/recovery.h"
 
 namespace tabmend::engine {
 
@@ -21,6 +22,9 @@ bool InstalledRelease(context::Call& call, std::string_view version_text, Releas
 bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_text) {
   replace::PreparedTables prepared;
   std::string& error_text = call.state.ErrorText;
+  // A run cut off while it replaced a table left a journal; putting those
+  // tables back first lets the interrupted update run again as usual.
+  if (!replace::FinishInterruptedReplacement(call.os, call.state.dirs, &error_text)) return false;
 
   ReleaseNumber release;
   if (!InstalledRelease(call, version_text, &release)) {

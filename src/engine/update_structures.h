@@ -20,9 +20,8 @@ inline constexpr const char* kNoEngineMessage = "Unable to create the table engi
 // False when neither gives one.
 bool InstalledRelease(context::Call& call, std::string_view version_text, ReleaseNumber* out);
 
-// The release comes from `version_text` when it is not blank after
-// trimming (the executable is then not read, even when the text is no
-// release), otherwise from the file version of ServerDir + "QUILLON.EXE".
+// First finishes what a journal of a cut-off run left (failing, with its
+// message, when it cannot); then finds the release as InstalledRelease does.
 // True when the installation is current or every update run succeeded. The
 // frame closes the engine instance afterwards.
 bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_text);

@@ -6,6 +6,7 @@
 #include "context/directories.h"
 #include "context/engine_instance.h"
 #include "platform/ascii.h"
+#include "replace/recovery.h"
 #include "xbase/table/header_repair.h"
 
 namespace tabmend::maint {
@@ -114,6 +115,9 @@ bool ReindexArchives(context::Call& call, const TableReindexer& reindex, std::st
 bool ReindexAllDatabaseFiles(context::Call& call, const TableReindexer& reindex) {
   context::ModuleState& state = call.state;
   std::string detail;
+  // Reindexing a table that a cut-off update left half replaced would
+  // build on the wrong files; the journal's tables are put back first.
+  if (!replace::FinishInterruptedReplacement(call.os, state.dirs, &state.ErrorText)) return false;
 
   std::string config = state.dirs.InstallDir + kConfigFileName;
   if (!call.os.IsFile(config)) config = state.dirs.ServerDir + kConfigFileName;

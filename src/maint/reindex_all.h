@@ -24,7 +24,8 @@ inline constexpr const char* kNoEngineMessage = "Unable to create the table engi
 using TableReindexer = std::function<bool(context::Call& call, const std::string& folder,
                                           const std::string& base, std::string* detail)>;
 
-// Runs after the directories are established. Sets call.state.ErrorText on
+// Runs after the directories are established, and first finishes what the
+// journal of a cut-off update left (failing with its message when it cannot). Sets call.state.ErrorText on
 // failure and answers whether it stayed empty. Opens the call's engine
 // instance once the configuration file is found; the frame closes it.
 bool ReindexAllDatabaseFiles(context::Call& call, const TableReindexer& reindex);

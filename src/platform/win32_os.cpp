@@ -176,8 +176,11 @@ class Win32Os final : public Os {
 
   bool Rename(const std::string& from, const std::string& to,
               std::string* why = nullptr) override {
-    return Retried([&] { return ::MoveFileA(from.c_str(), to.c_str()) != 0; }, std::string(),
-                   why);
+    // Write-through: the rename is on disk when the call answers, as the
+    // replacement's staged installs rely on.
+    return Retried(
+        [&] { return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0; },
+        std::string(), why);
   }
 
   bool RemoveFile(const std::string& path, std::string* why = nullptr) override {

@@ -64,11 +64,15 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
           // Assignment answers are not checked: a value that does not fit
           // is the engine's business, as the target's width decides.
           if (e.memo) {
+            // A memo that cannot be read (an I/O error, a block past the end
+            // of the file) reads as an empty text with the engine's error
+            // set; carried across, the text would be lost without a word.
+            xbase::code4errorCode(engine, 0);
+            const std::string& text = xbase::f4memoStr(e.source);
+            if (xbase::code4errorCode(engine, 0) != 0) return CopyAnswer::kFailed;
             // The text goes to the memo file at once; a failure there would
             // lose it.
-            if (xbase::f4memoAssign(e.target, xbase::f4memoStr(e.source)) != 0) {
-              return CopyAnswer::kFailed;
-            }
+            if (xbase::f4memoAssign(e.target, text) != 0) return CopyAnswer::kFailed;
           } else {
             xbase::f4assignField(e.target, e.source);
           }

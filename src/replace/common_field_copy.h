@@ -18,8 +18,9 @@ inline constexpr std::size_t kFieldMapSize = 512;
 
 // Source: `from` + base + ".dbf" with its ".mdx"; target: the same names in
 // `to` (trailing "\" added where missing). kFailed when a table or index
-// does not open, a positioning answers neither a record nor end of file, or
-// an append, write or rebuild answers non-zero. Leaves nothing open and the
+// does not open, a positioning or a move answers neither a record nor end of
+// file, a source memo cannot be read, or an append, write or rebuild answers
+// non-zero. Leaves nothing open and the
 // engine's error code cleared.
 CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from,
                             const std::string& to, const std::string& base,

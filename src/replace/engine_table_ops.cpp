@@ -2,6 +2,7 @@
 
 #include "replace/common_field_copy.h"
 #include "replace/update_needed.h"
+#include "xbase/opened_table.h"
 
 namespace tabmend::replace {
 
@@ -13,6 +14,10 @@ TableOps EngineTableOps(context::Call& call) {
   ops.copy_fields = [&call](const std::string& from, const std::string& to,
                             const std::string& base) {
     return CopyCommonFields(call.state.EngineHandle, from, to, base);
+  };
+  ops.opens = [&call](const std::string& folder, const std::string& base) {
+    xbase::OpenedTable table{call.state.EngineHandle};
+    return table.Open(folder + base + ".dbf", folder + base + ".mdx");
   };
   return ops;
 }

@@ -12,6 +12,13 @@
 
 namespace tabmend::replace {
 
+// Whether a table's memo file belongs to its file set.
+enum class MemoRule {
+  kNo,         // the table has no memo file
+  kYes,        // the memo file is part of every copy
+  kIfPresent,  // the memo file is copied wherever it exists
+};
+
 struct TableFiles {
   std::string base;  // lower case, no extension
   bool memo = false;

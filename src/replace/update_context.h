@@ -1,6 +1,6 @@
 // What the replacement templates work with during one update run: the call
 // (seam, directories, error text, engine instance), the run's prepared
-// tables, and the two table operations they need from the engine side, kept
+// tables, and the table operations they need from the engine side, kept
 // as hooks so that the templates can run over fakes.
 #pragma once
 
@@ -25,6 +25,9 @@ struct TableOps {
   std::function<CopyAnswer(const std::string& from, const std::string& to,
                            const std::string& base)>
       copy_fields;
+  // True when `folder` + base opens with its production index, as the field
+  // copy needs it (from the backup, a copy of it). Empty: not checked.
+  std::function<bool(const std::string& folder, const std::string& base)> opens;
 };
 
 struct UpdateContext {

@@ -4,6 +4,8 @@
 
 #include "platform/ascii.h"
 #include "xbase/index/index_registry.h"
+#include "xbase/index/mdx_salvage.h"
+#include "xbase/table/open_to_read.h"
 
 namespace tabmend::xbase {
 
@@ -123,6 +125,26 @@ Index* i4open(Table* table, const std::string& mdx_path) {
   index->set_mdx(std::move(mdx));
   index->Attach();
   return index.release();
+}
+
+Index* i4recreate(Table* table, const std::string& mdx_path) {
+  if (table == nullptr) return nullptr;
+  Engine& engine = table->engine();
+  std::vector<TagDefinition> tags;
+  std::string error;
+  {
+    std::unique_ptr<platform::File> file =
+        OpenToRead(engine.os(), mdx_path, platform::Share::kReadOnly, &error);
+    if (file == nullptr) {
+      engine.SetError(e4index, "cannot open the index file " + mdx_path + ": " + error);
+      return nullptr;
+    }
+    if (!SalvageTagDefinitions(*file, &tags, &error)) {
+      engine.SetError(e4index, mdx_path + ": " + error);
+      return nullptr;
+    }
+  }
+  return i4create(table, mdx_path, tags);
 }
 
 Index* i4create(Table* table, const std::string& mdx_path, const std::vector<TagDefinition>& tags) {

@@ -33,6 +33,12 @@ Index* i4open(Table* table, const std::string& mdx_path);
 // production index (its name with ".mdx"): the .dbf then gets its
 // production-index flag, and each field with a tag of its own its flag.
 Index* i4create(Table* table, const std::string& mdx_path, const std::vector<TagDefinition>& tags);
+// For an index file that does not open because it is cut short or its
+// trees are damaged: replaces it by a new index with the tags its header
+// still defines, built from the table's records, and opens it. Null, with
+// the engine's error set (e4index and the reason), when the definitions
+// cannot be read; the file is then left as it is.
+Index* i4recreate(Table* table, const std::string& mdx_path);
 // Writes what is pending and closes; 0 or an error. The handle is gone.
 int i4close(Index* index);
 

@@ -17,6 +17,11 @@ bool OpenedTable::OpenIndex(const std::string& mdx) {
   return index_ != nullptr;
 }
 
+bool OpenedTable::RecreateIndex(const std::string& mdx) {
+  index_ = i4recreate(table_, mdx);
+  return index_ != nullptr;
+}
+
 bool OpenedTable::CloseIndex() {
   if (index_ == nullptr) return true;
   const bool closed = i4close(index_) == 0;

@@ -23,6 +23,9 @@ class OpenedTable {
   bool Open(const std::string& dbf);
   // i4open on the open table; false when it fails.
   bool OpenIndex(const std::string& mdx);
+  // i4recreate on the open table, for an index file that does not open;
+  // false when it fails.
+  bool RecreateIndex(const std::string& mdx);
   // Both, the index only when the table opened.
   bool Open(const std::string& dbf, const std::string& mdx) { return Open(dbf) && OpenIndex(mdx); }
 

@@ -156,6 +156,61 @@ TEST(ReindexEntry, FailedRebuildCarriesTheEngineText) {
   EXPECT_EQ(message.back(), ']') << message;
 }
 
+// An index cut short (an interrupted copy) is made anew from the tag
+// definitions its header still holds; cut inside those, it is reported and
+// left alone.
+TEST(ReindexEntry, CutIndexIsRebuiltFromItsTagDefinitions) {
+  Installation inst{testing::kDataBelowServer};
+  const std::string data = inst.win(inst.data());
+  CreateCodes(inst, data, {"0300", "0100", "0200"});
+  {
+    EngineScope e(inst.os);
+    Table* t = d4open(e.engine, data + "codes.dbf");
+    ASSERT_NE(t, nullptr);
+    Index* index = i4create(t, "", {{"BY_CODE", "CODE", "", false, false},
+                                    {"HIGH_NAME", "NAME", "CODE > '0100'", false, true}});
+    ASSERT_NE(index, nullptr) << e.Error();
+    i4close(index);
+    d4close(t);
+  }
+  WriteConfig(inst, "codes.dbf=1\r\n");
+  const std::string whole = inst.root.ReadFile("server/data/codes.mdx");
+  // The last tag header block ends where the trees begin.
+  std::size_t headers_end = 0;
+  for (std::size_t at = 544; at < 544 + 2 * 32; at += 32) {
+    const std::size_t page = static_cast<unsigned char>(whole[at]) |
+                             static_cast<unsigned char>(whole[at + 1]) << 8;
+    headers_end = std::max(headers_end, page * 512 + 1024);
+  }
+  ASSERT_LT(headers_end, whole.size());
+
+  inst.root.WriteFile("server/data/codes.mdx", whole.substr(0, headers_end));
+  EXPECT_EQ(inst.Run(host::ReindexAllDatabaseFilesRules()), 0) << inst.ErrorVariable();
+  EXPECT_EQ(CodesInTagOrder(inst, data), (std::vector<std::string>{"0100", "0200", "0300"}));
+  {
+    EngineScope e(inst.os);
+    Table* t = d4open(e.engine, data + "codes.dbf");
+    Index* index = i4open(t, data + "codes.mdx");
+    ASSERT_NE(index, nullptr) << e.Error();
+    Tag* high = i4tag(index, "HIGH_NAME");
+    ASSERT_NE(high, nullptr);
+    d4tagSelectP(t, high);
+    std::vector<std::string> names;
+    for (int rc = d4top(t); rc == 0; rc = d4skip(t, 1)) names.push_back(f4str(d4field(t, "NAME")));
+    EXPECT_EQ(names, (std::vector<std::string>{"n0300     ", "n0200     "}))
+        << "the FOR condition and the descending order are kept";
+    i4close(index);
+    d4close(t);
+  }
+
+  const std::string cut = whole.substr(0, 1000);
+  inst.root.WriteFile("server/data/codes.mdx", cut);
+  EXPECT_EQ(inst.Run(host::ReindexAllDatabaseFilesRules()), -1);
+  EXPECT_EQ(std::string(inst.ErrorVariable()),
+            "Unable to reindex database file: codes.DBF [Unable to open index file.]");
+  EXPECT_EQ(inst.root.ReadFile("server/data/codes.mdx"), cut);
+}
+
 // revcode with REV_CODE C4 and REV_CHGS N12.4, tag BY_CODE.
 void CreateRevcode(Installation& inst, const std::vector<std::pair<std::string, double>>& rows,
                    int deleted_row = -1) {

@@ -111,6 +111,38 @@ TEST_F(CopyFixture, FullFieldMapIsAFault) {
   EXPECT_EQ(ReadTable(engine, to + "t").size(), 1u);
 }
 
+// A memo that cannot be read must fail the copy, not arrive empty: a block
+// past the end of the file, and a read error at each read of the source's
+// memo file in turn.
+TEST_F(CopyFixture, UnreadableSourceMemoFails) {
+  const std::vector<testing::Record> records = {{{{"NAME", "a"}, {"NOTE", "kept text"}}},
+                                                {{{"NAME", "b"}, {"NOTE", std::string(70000, 'm')}}}};
+  const auto is_source_memo = [](const std::string& path) {
+    return path.size() > 6 && path.substr(path.size() - 6) == "\\t.dbt" &&
+           path.find("\\backup\\") != std::string::npos;
+  };
+  Source(records);
+  Target();
+  in.os.FailNth(testing::Op::kRead, 0, is_source_memo);
+  ASSERT_EQ(CopyCommonFields(engine, from, to, "t"), CopyAnswer::kCopied);
+  const int reads = in.os.Calls(testing::Op::kRead);
+  ASSERT_GT(reads, 0);
+  for (int n = 1; n <= reads; ++n) {
+    Source(records);
+    Target();
+    in.os.FailNth(testing::Op::kRead, n, is_source_memo);
+    EXPECT_EQ(CopyCommonFields(engine, from, to, "t"), CopyAnswer::kFailed) << "read " << n;
+    ExpectClean();
+  }
+  in.os.FailNth(testing::Op::kRead, 0);
+
+  Source(records);
+  Target();
+  std::filesystem::resize_file(in.At("install/update/backup/t.dbt"), 1024);
+  EXPECT_EQ(CopyCommonFields(engine, from, to, "t"), CopyAnswer::kFailed) << "block past the end";
+  ExpectClean();
+}
+
 TEST_F(CopyFixture, AppendFailureLeavesTheIndexAlone) {
   Source({{{{"NAME", "a"}}}, {{{"NAME", "b"}}}});
   Target();

@@ -242,14 +242,18 @@ TEST(SingleTableUpdate, ConversionBetweenFieldCopyAndInstall) {
 
     SingleTableUpdate update;
     update.number = 163;
-    update.table = {"submit", false};
+    update.tables = {"submit"};
+    update.memo = MemoRule::kNo;
     update.test = Row(163).test;
     update.clone = 60;
     update.locate = true;
     int calls = 0;
-    update.conversion = [&](UpdateContext& context) {
+    update.conversion = [&](UpdateContext& context, const std::string& old_folder,
+                            const std::string& new_folder) {
       ++calls;
       EXPECT_EQ(&context, &f.context);
+      EXPECT_EQ(old_folder, f.in.state.dirs.BackupDir);
+      EXPECT_EQ(new_folder, f.in.state.dirs.UpdateDir);
       EXPECT_EQ(f.in.Snapshot("data"), data) << "the live table is still in place";
       EXPECT_EQ(f.in.Read("install/update/submit.dbf"), "updt0060 dbf+live dbf");
       if (c.answer < 0) throw std::runtime_error("conversion fault");

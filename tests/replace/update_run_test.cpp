@@ -8,6 +8,7 @@
 #include "engine/catalogue_updates.h"
 #include "host/entry_rules.h"
 #include "host/frame.h"
+#include "host_block.h"
 #include "support/fault_sweep.h"
 #include "support/file_snapshot.h"
 #include "support/temp_dir.h"
@@ -22,28 +23,7 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// The installer's parameter block with room for a few variables.
-struct HostBlock {
-  char names[8][32] = {};
-  char values[8][256] = {};
-  host::HostParams params{};
-  explicit HostBlock(const char* version) {
-    params.NameSize = 32;
-    params.ValueSize = 256;
-    params.VariableCount = 0;
-    params.VariableNames = &names[0][0];
-    params.VariableValues = &values[0][0];
-    params.VersionText = version;
-  }
-  std::string Error() const {
-    for (int i = 0; i < params.VariableCount; ++i) {
-      if (std::strcmp(names[i], "%TABMEND_ERR%") == 0 || std::strcmp(names[i], "TABMEND_ERR") == 0) {
-        return values[i];
-      }
-    }
-    return "";
-  }
-};
+using testing::HostBlock;
 
 Files Snapshot(const std::string& root) { return testing::SnapshotFiles(root); }
 

@@ -3,6 +3,7 @@
 // switches that make chosen operations fail.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ class TestOs final : public platform::OsWrapper {
                       const std::string& data);
   // Makes the `nth` call (from 1) of `op` from now on fail; 0 disarms.
   void FailNth(Op op, int nth);
+  // The same, counting only calls on a path that `on` accepts (for byte
+  // operations, the path the file was opened with; for Copy and Rename, the
+  // target); Calls(op) then counts those alone.
+  void FailNth(Op op, int nth, std::function<bool(const std::string& path)> on);
   // Makes the next `count` calls of `op` fail with `why` as the system's
   // reason, as a file that another program holds for a moment does.
   void FailNext(Op op, int count, const std::string& why);
@@ -66,6 +71,8 @@ class TestOs final : public platform::OsWrapper {
   bool Hit(Op op);
   // Hit, and on a hit the reason of the failure in `why` (optional).
   bool Hit(Op op, std::string* why);
+  // Hit for a call on `path`, as FailNth's filter sees it.
+  bool HitOn(Op op, const std::string& path, std::string* why = nullptr);
 
  private:
   struct Run {
@@ -76,6 +83,7 @@ class TestOs final : public platform::OsWrapper {
   platform::RegistryFile registry_;
   std::map<Op, int> calls_;
   std::map<Op, int> fail_at_;
+  std::map<Op, std::function<bool(const std::string&)>> fail_on_;
   std::map<Op, Run> fail_run_;
   std::optional<platform::CalendarDate> today_;
 };

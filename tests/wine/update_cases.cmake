@@ -60,6 +60,12 @@ if(TABMEND_NATIVE_BUILD AND EXISTS ${TABMEND_NATIVE_BUILD}/tools/tabmend-sample)
     SETUP "${SAMPLE} && ${NATIVE_RUN}"
     VERIFY "diff -r $W/site/data $W/native/data"
     ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
+  # The journal of a run killed while it installed a table: the next call
+  # puts the table back from the backup it names, then runs as usual.
+  add_wine_case(killed_run_journal_is_finished
+    SETUP "${SAMPLE} && ${NATIVE_RUN} && ${CMAKE_CURRENT_SOURCE_DIR}/leave_journal.sh $W/site"
+    VERIFY "diff -r $W/site/data $W/native/data && test ! -e $W/site/install/update/replace.jnl"
+    ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
   add_wine_case(failed_update_rolls_back
     SETUP "${SAMPLE} && rm $W/site/server/update/clone/updt0068/bcelgrq.mdx && cp -a $W/site/data $W/before"
     VERIFY "diff -r $W/site/data $W/before"

@@ -1,0 +1,76 @@
+// One whole update run, timed: writes a sample installation of release
+// 1.65.0.100 with N records per table, then calls UpdateDatabaseStructures
+// over it the way the installer does, on the real file system.
+//   update_run_bench [records per table, default 60000] [folder]
+// Prints the seconds of the run; the folder (a fresh temporary one unless
+// given) is left for a look at what the run wrote.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/release_table.h"
+#include "engine/release_text.h"
+#include "host/entries.h"
+#include "tools/installation_writer.h"
+#include "xbase/table_calls.h"
+
+int main(int argc, char** argv) {
+  using namespace tabmend;
+  namespace fs = std::filesystem;
+  const int records = argc > 1 ? std::atoi(argv[1]) : 60000;
+  std::string root = argc > 2 ? argv[2] : "";
+  if (root.empty()) {
+    char pattern[] = "/tmp/update-run-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return 1;
+    root = pattern;
+  }
+  for (const char* dir : {"/server", "/install", "/data"}) fs::create_directories(root + dir);
+
+  tools::SchemaHistory history;
+  std::string error;
+  engine::ReleaseNumber release;
+  if (!history.Load(TABMEND_SCHEMA_HISTORY, &error) ||
+      !engine::ParseReleaseText("1.65.0.100", &release)) {
+    std::fprintf(stderr, "update_run_bench: %s\n", error.c_str());
+    return 1;
+  }
+  const engine::FirstUpdate first = engine::FirstUpdateFor(release);
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  const bool written =
+      tools::WriteCloneFolders(engine, history, root + "/server/", &error) &&
+      tools::WriteDataTables(engine, history, root + "/data/", first.start, records, &error);
+  xbase::code4initUndo(engine);
+  if (!written) {
+    std::fprintf(stderr, "update_run_bench: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string registry = root + "/registry.reg";
+  std::ofstream(registry) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tessaro\\Quillon\\General]\n"
+                          << "\"ServerDirectory\"=\"" << root << "/server\"\n"
+                          << "\"InstallDirectory\"=\"" << root << "/install\"\n"
+                          << "\"DataDirectory\"=\"" << root << "/data\"\n";
+  setenv("TABMEND_REGISTRY", registry.c_str(), 1);
+
+  char names[4][64] = {};
+  char values[4][1024] = {};
+  host::HostParams params{};
+  params.NameSize = 64;
+  params.ValueSize = 1024;
+  params.VariableNames = &names[0][0];
+  params.VariableValues = &values[0][0];
+  params.VersionText = "1.65.0.100";
+  const auto start = std::chrono::steady_clock::now();
+  const int result = UpdateDatabaseStructures(&params);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (result != 0) {
+    std::fprintf(stderr, "update_run_bench: the run failed: %s\n", values[0]);
+    return 1;
+  }
+  std::printf("whole run, %d records per table: %.2f s (%s)\n", records, seconds, root.c_str());
+  if (argc <= 2) fs::remove_all(root);
+  return 0;
+}

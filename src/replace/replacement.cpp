@@ -1,0 +1,288 @@
+#include "replace/replacement.h"
+
+#include <set>
+
+#include "context/update_message.h"
+#include "replace/journal.h"
+#include "replace/recovery.h"
+#include "replace/whole_files.h"
+
+namespace tabmend::replace {
+
+std::string CloneFolder(const context::DirectorySet& dirs, int clone) {
+  std::string name = "updt0000";
+  for (std::size_t i = 7; i >= 4 && clone > 0; --i) {
+    name[i] = static_cast<char>('0' + clone % 10);
+    clone /= 10;
+  }
+  return dirs.ServerDir + "update\\clone\\" + name + "\\";
+}
+
+namespace {
+
+struct Folder {
+  std::string name;
+  bool marked = false;
+};
+
+// One run of the procedure: the update and its folders with their marks.
+class Procedure {
+ public:
+  Procedure(UpdateContext& context, const Replacement& update)
+      : context_(context), update_(update), os_(context.call.os), dirs_(context.call.state.dirs) {}
+
+  bool Run(const std::vector<std::string>& names, bool& applied);
+
+ private:
+  bool Fail(std::string_view text) {
+    context_.call.state.ErrorText = context::UpdateMessage(update_.number, text);
+    return false;
+  }
+  // Once the journal is written a failure puts the live tables back at once;
+  // what cannot be put back keeps its journal for the restore or next call.
+  bool FailAfterJournal(std::string_view text) {
+    std::string ignored;
+    FinishInterruptedReplacement(os_, dirs_, &ignored);
+    return Fail(text);
+  }
+
+  // What a preparation deletes: the whole set the memo rule allows.
+  TableFiles Cleared(const std::string& base) const { return {base, update_.memo != MemoRule::kNo}; }
+  // What a copy from `from` takes.
+  TableFiles Copied(const std::string& base, const std::string& from) const {
+    return {base, update_.memo == MemoRule::kYes ||
+                      (update_.memo == MemoRule::kIfPresent && os_.IsFile(from + base + ".dbt"))};
+  }
+  // The files a live table must have before it is backed up.
+  TableFiles Required(const std::string& base) const {
+    return {base, update_.memo == MemoRule::kYes};
+  }
+
+  bool Prepare(const std::string& root, bool keep_original);
+  bool CopyInto(const std::string& root, bool from_clone);
+  bool LiveSetsComplete();
+  bool LiveTablesOpen();
+  bool FlushBackups();
+  bool WriteRemovalJournal();
+  bool Install();
+  void EnsureFolder(const std::string& folder) {
+    if (!context::IsDirectory(os_, folder)) context::MakeDirectoryPath(os_, folder);
+  }
+
+  UpdateContext& context_;
+  const Replacement& update_;
+  platform::Os& os_;
+  const context::DirectorySet& dirs_;
+  std::vector<Folder> folders_;
+};
+
+bool Procedure::Prepare(const std::string& root, bool keep_original) {
+  for (const Folder& f : folders_) {
+    for (const std::string& base : update_.tables) {
+      if (!PrepareTableFolder(os_, context_.prepared, Cleared(base), root + f.name, keep_original)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Procedure::CopyInto(const std::string& root, bool from_clone) {
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    const std::string from = from_clone ? CloneFolder(dirs_, update_.clone) : dirs_.DataDir + f.name;
+    EnsureFolder(root + f.name);
+    for (const std::string& base : update_.tables) {
+      if (!CopyTableFiles(os_, Copied(base, from), from, root + f.name)) return false;
+    }
+  }
+  return true;
+}
+
+// A live set with a file missing and no journal comes from a cut-off run of
+// an older build or from a hand: its backup may be the only whole copy.
+bool Procedure::LiveSetsComplete() {
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    for (const std::string& base : update_.tables) {
+      for (const std::string& name : Required(base).Names()) {
+        if (!os_.IsFile(dirs_.DataDir + f.name + name)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A live table that does not open with its index (damaged by an older build
+// or by hand) would fail the field copy only after its backup folder, which
+// may hold the last good copy, was cleared; so it fails before.
+bool Procedure::LiveTablesOpen() {
+  if (!context_.ops.opens) return true;
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    for (const std::string& base : update_.tables) {
+      if (!context_.ops.opens(dirs_.DataDir + f.name, base)) return false;
+    }
+  }
+  return true;
+}
+
+// The backups become what the journal names, so they must survive a power
+// loss before any live file goes; so must a first backup moved into
+// "original\", which a rollback may put back.
+bool Procedure::FlushBackups() {
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    const std::string backup = dirs_.BackupDir + f.name;
+    for (const std::string& base : update_.tables) {
+      for (const std::string& name : Copied(base, backup).Names()) {
+        if (!FlushFileAt(os_, backup + name)) return false;
+      }
+    }
+    if (!os_.SyncDir(backup)) return false;
+    if (context::IsDirectory(os_, backup + "original\\") && !os_.SyncDir(backup + "original\\")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Procedure::WriteRemovalJournal() {
+  Journal journal{update_.number, {}};
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    const std::string backup = dirs_.BackupDir + f.name;
+    for (const std::string& base : update_.tables) {
+      for (const std::string& name : Copied(base, backup).Names()) {
+        journal.files.push_back({f.name, name, backup});
+      }
+    }
+  }
+  return WriteJournal(os_, dirs_.UpdateDir, journal);
+}
+
+bool Procedure::Install() {
+  std::vector<Placement> placements;
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    const std::string work = dirs_.UpdateDir + f.name;
+    for (const std::string& base : update_.tables) {
+      for (const std::string& name : Copied(base, work).Names()) {
+        placements.push_back({work + name, dirs_.DataDir + f.name, name});
+      }
+    }
+  }
+  std::string failed;
+  return PlaceWhole(os_, placements, &failed) &&
+         os_.RemoveFile(dirs_.UpdateDir + kJournalName);
+}
+
+bool Procedure::Run(const std::vector<std::string>& names, bool& applied) {
+  bool any = false;
+  for (const std::string& name : names) {
+    const bool marked = context_.ops.needed(update_.test, dirs_.DataDir + name);
+    folders_.push_back({name, marked});
+    any = any || marked;
+  }
+  if (!any) return true;
+  if (update_.locate) {
+    for (const Folder& f : folders_) {
+      for (const std::string& base : update_.tables) {
+        const std::string live = dirs_.DataDir + f.name + base;
+        if (!os_.Exists(live + ".dbf") || !os_.Exists(live + ".mdx")) {
+          return Fail(context::kCannotLocate);
+        }
+      }
+    }
+  }
+  if (!Prepare(dirs_.UpdateDir, false)) return Fail(context::kCannotClearWork);
+  if (!CopyInto(dirs_.UpdateDir, true)) return Fail(context::kCannotCopyClone);
+  if (!LiveSetsComplete()) return Fail(context::kCannotBackUp);
+  if (!LiveTablesOpen()) return Fail(context::kCannotCopyFields);
+  if (!Prepare(dirs_.BackupDir, true)) return Fail(context::kCannotClearBackup);
+  if (!CopyInto(dirs_.BackupDir, false) || !FlushBackups()) return Fail(context::kCannotBackUp);
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    for (const std::string& base : update_.tables) {
+      switch (context_.ops.copy_fields(dirs_.BackupDir + f.name, dirs_.UpdateDir + f.name, base)) {
+        case CopyAnswer::kCopied: break;
+        case CopyAnswer::kFailed: return Fail(context::kCannotCopyFields);
+        case CopyAnswer::kFault: return Fail(context::kUnexpected);
+      }
+    }
+  }
+  applied = true;
+  if (update_.conversion) {
+    for (const Folder& f : folders_) {
+      if (f.marked &&
+          !update_.conversion(context_, dirs_.BackupDir + f.name, dirs_.UpdateDir + f.name)) {
+        return Fail(context::kCannotConvert);
+      }
+    }
+  }
+  if (!WriteRemovalJournal()) return FailAfterJournal(context::kCannotRemoveLive);
+  for (const Folder& f : folders_) {
+    if (!f.marked) continue;
+    for (const std::string& base : update_.tables) {
+      if (!PrepareTableFolder(os_, context_.prepared, Cleared(base), dirs_.DataDir + f.name,
+                              false)) {
+        return FailAfterJournal(context::kCannotRemoveLive);
+      }
+    }
+  }
+  if (!Install()) return FailAfterJournal(context::kCannotInstall);
+  Prepare(dirs_.UpdateDir, false);
+  return true;
+}
+
+}  // namespace
+
+bool RunReplacement(UpdateContext& context, const Replacement& update,
+                    const std::vector<std::string>& folders, bool& applied) {
+  applied = false;
+  try {
+    return Procedure(context, update).Run(folders, applied);
+  } catch (...) {
+    context.call.state.ErrorText = context::UpdateMessage(update.number, context::kUnexpected);
+    return false;
+  }
+}
+
+void RestoreReplacement(UpdateContext& context, const Replacement& update,
+                        const std::vector<std::string>& folders) {
+  try {
+    platform::Os& os = context.call.os;
+    const context::DirectorySet& dirs = context.call.state.dirs;
+    std::string ignored;
+    if (!FinishInterruptedReplacement(os, dirs, &ignored)) return;
+    Journal journal{update.number, {}};
+    for (const std::string& folder : folders) {
+      const std::string backup = dirs.BackupDir + folder;
+      const std::string original = backup + "original\\";
+      for (const std::string& base : update.tables) {
+        const bool have_original = os.IsFile(original + base + ".dbf");
+        if (!have_original && !os.IsFile(backup + base + ".dbf")) continue;  // not backed up
+        for (const std::string& name : TableFiles{base, update.memo != MemoRule::kNo}.Names()) {
+          // A move into "original\" cut short leaves the rest of that same
+          // backup in the folder, so a file missing there comes from it.
+          const std::string& from = have_original && os.IsFile(original + name) ? original : backup;
+          if (os.IsFile(from + name)) journal.files.push_back({folder, name, from});
+        }
+      }
+    }
+    if (journal.files.empty()) return;
+    // A backup moved into "original\" by a step that failed before it
+    // synced the folder is named there only once the move is durable.
+    std::set<std::string> sources;
+    for (const JournalFile& f : journal.files) sources.insert(f.copy);
+    for (const std::string& source : sources) {
+      if (!os.SyncDir(source)) return;
+    }
+    if (!WriteJournal(os, dirs.UpdateDir, journal)) return;
+    FinishInterruptedReplacement(os, dirs, &ignored);
+  } catch (...) {
+    // Restores report nothing; the rollback goes on with the next update.
+  }
+}
+
+}  // namespace tabmend::replace
