@@ -241,7 +241,14 @@ TEST_F(DamagedLiveTable, KeepsTheBackupFolder) {
   EXPECT_EQ(Update(seam, &error), -1);
   EXPECT_EQ(error, "Update0095- Unable to perform common field copy.");
   EXPECT_EQ(testing::SnapshotFiles(RunPath("data")), data);
-  EXPECT_EQ(testing::SnapshotFiles(RunPath("install/update/backup")), backup);
+  // The updates before it may add backups of their own tables; every file
+  // the backup folder held before is still there as it was.
+  const Files backup_after = testing::SnapshotFiles(RunPath("install/update/backup"));
+  for (const auto& [name, bytes] : backup) {
+    const auto it = backup_after.find(name);
+    ASSERT_NE(it, backup_after.end()) << name;
+    EXPECT_EQ(it->second, bytes) << name;
+  }
 }
 
 }  // namespace

@@ -208,16 +208,22 @@ TEST_F(UpdateRun, MissingOptionalTablesAreSkipped) {
   EXPECT_TRUE(std::filesystem::exists(tmp.at("data/taxonomy.dbf")));
 }
 
-// An update whose conversion this build does not have stops the run while
-// its table needs it, instead of being passed over: a later update would
-// replace the table without the old field and lose its values for good.
-TEST_F(UpdateRun, UpdateWithoutItsConversionStopsTheRun) {
+// The updates with a conversion run on tables exactly as the release left
+// them: 0147 and 0163 carry their values across instead of stopping the run.
+TEST_F(UpdateRun, UpdatesWithConversionsRunOnTheReleaseTables) {
   Install(139, /*exact=*/true);
-  const Files before = Snapshot(tmp.at("data"));
   HostBlock block("1.83.0.200");
-  EXPECT_EQ(Update(block), -1);
-  EXPECT_EQ(block.Error(), "Update0147- Unable to translate special field values.");
-  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{});
+  ASSERT_EQ(Update(block), 0) << block.Error();
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcprov")), Expected("bcprov", 139));
+  const auto submitters = testing::ReadTable(engine, Win("data\\submit"));
+  ASSERT_FALSE(submitters.empty());
+  for (const auto& rec : submitters) {
+    EXPECT_EQ(rec.at("S_ANSIVER"), "004010A1");
+    EXPECT_EQ(rec.at("S_ANSIVDN"), rec.at("S_TYPE") == "1" ? "004010A1" : "");
+    EXPECT_EQ(rec.at("S_OUTPUT"), "A");
+  }
+  xbase::code4initUndo(engine);
 }
 
 // A clone table without its index makes 0195 fail after many updates have
