@@ -123,6 +123,29 @@ TEST_F(ClaimDayCounts, OldTableWithoutOneDayCount) {
                                                "4711|V|03|82|5.00"}));
 }
 
+// A claim number that cannot be read exactly, or a sequence past what the
+// field holds, fails rather than writing records for a wrong claim or a
+// sequence cut to "10". A blank claim without counts is never read.
+TEST_F(ClaimDayCounts, FailsOnWhatItCannotWriteExactly) {
+  const struct {
+    const char* what;
+    std::vector<Record> claims;
+    std::vector<Record> codes;
+  } cases[] = {
+      {"blank claim with a count", {Claim("", "3")}, {}},
+      {"sequence past 99", {Claim("4711", "3")}, {Code("4711", "V", "99", "01", "1.00")}},
+  };
+  for (const auto& c : cases) {
+    Write(OldFolder(), "bcclaim", kBefore, c.claims);
+    Write(NewFolder(), "bcccodes", kAfter, c.codes);
+    EXPECT_FALSE(Convert()) << c.what;
+  }
+  Write(OldFolder(), "bcclaim", kBefore, {Claim("", "0"), Claim("4711", "0", "0", "0", "2")});
+  Write(NewFolder(), "bcccodes", kAfter, {Code("4711", "V", "98", "01", "1.00")});
+  ASSERT_TRUE(Convert());
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"4711|V|98|01|1.00", "4711|V|99|83|2.00"}));
+}
+
 TEST_F(ClaimDayCounts, FailsWithoutWhatItReadsOrWrites) {
   const std::vector<Record> claims = {Claim("4711", "2")};
   // Each field of a value code record must be there to be written; the tag
