@@ -97,6 +97,19 @@ class ValueCodes {
   xbase::Field* amount_;
 };
 
+// Whether any record of the table is marked deleted, in record order.
+bool HasDeleted(ConvertTable& table, bool* deleted) {
+  if (xbase::d4tagSelectP(table.table(), nullptr) != 0) return false;
+  bool error = false;
+  for (bool on = table.Top(&error); on; on = table.Skip(&error)) {
+    if (xbase::d4deleted(table.table()) != 0) {
+      *deleted = true;
+      return true;
+    }
+  }
+  return !error;
+}
+
 }  // namespace
 
 bool ConvertClaimDayCounts(context::Call& call, const std::string& old_folder,
@@ -140,9 +153,12 @@ bool ConvertClaimDayCounts(context::Call& call, const std::string& old_folder,
     if (!ReadClaimNumber(claim_field, &claim) || !codes.Merge(claim, counts)) return false;
   }
   if (error) return false;
-  if (xbase::d4pack(codes_table.table()) != 0 || xbase::d4reindex(codes_table.table()) != 0) {
-    return false;
-  }
+  bool deleted = false;
+  if (!HasDeleted(codes_table, &deleted)) return false;
+  // A pack that has nothing to remove would only rebuild the index a second
+  // time and sync the file, the dearest part of the conversion.
+  if (deleted && xbase::d4pack(codes_table.table()) != 0) return false;
+  if (xbase::d4reindex(codes_table.table()) != 0) return false;
   const bool claims_closed = claims.Close();
   return codes_table.Close() && claims_closed;
 }
