@@ -32,6 +32,8 @@ const engine::CatalogueRow& Row(int number) {
 struct ConversionUpdates : testing::FolderTables {
   replace::UpdateContext context{in.call, in.prepared, replace::EngineTableOps(in.call)};
   engine::AppliedFlags flags;
+  const std::vector<std::string> kCodeFields = {"CD_CLAIM", "CD_TYPE", "CD_SEQ", "CD_CODE",
+                                                "CD_AMOUNT"};
 
   // The clone folder of `number` with `table` as the update leaves it.
   void Clone(int number, const std::string& table) {
@@ -107,6 +109,72 @@ TEST_F(ConversionUpdates, FailedConversionRollsBack) {
   const testing::FileSnapshot before = in.Snapshot("data");
   EXPECT_FALSE(RunCatalogue(163));
   EXPECT_EQ(in.state.ErrorText, "Update0163- Unable to translate special field values.");
+  EXPECT_EQ(testing::Differences(in.Snapshot("data"), before), std::vector<std::string>{});
+}
+
+// Update0153 over the data directory and the archive folders that still
+// hold the day counts; an archive folder already in the new structure is
+// left alone. A second run changes nothing.
+TEST_F(ConversionUpdates, ClaimDayCountsInEveryFolder) {
+  if (!engine::IsBuilt(Row(153))) GTEST_SKIP() << "the multi-folder template is not in this build";
+  const std::string data = in.state.dirs.DataDir;
+  const struct {
+    const char* folder;
+    int before;  // the structure the folder holds
+    std::vector<Record> claims;
+    std::vector<std::string> want;  // its code records once the run is done
+  } folders[] = {
+      {"", 153, {{{{"CLAIM", "4711"}, {"C_COVDAYS", "5"}}}}, {"4711|V|01|80|5.00"}},
+      {"archub92\\2001\\",
+       153,
+       {{{{"CLAIM", "9999999999"}, {"C_NCOVDAY", "2"}, {"C_LTRDAYS", "1"}}}},
+       {"9999999999|V|01|81|2.00", "9999999999|V|02|83|1.00"}},
+      {"archub92\\2002\\", 154, {{{{"CLAIM", "4712"}}}}, {"4712|V|01|80|7.00"}},
+  };
+  in.root.MakeDir("data/archub92/2001");
+  in.root.MakeDir("data/archub92/2002");
+  for (const auto& f : folders) {
+    Write(data + f.folder, "bcclaim", f.before, f.claims);
+    Write(data + f.folder, "bcccodes", f.before,
+          f.before == 154 ? std::vector<Record>{{{{"CD_CLAIM", "4712"}, {"CD_TYPE", "V"},
+                                                  {"CD_SEQ", "01"}, {"CD_CODE", "80"},
+                                                  {"CD_AMOUNT", "7"}}}}
+                          : std::vector<Record>{});
+  }
+  Clone(153, "bcclaim");
+  Clone(153, "bcccodes");
+  const testing::FileSnapshot untouched = in.Snapshot("data/archub92/2002");
+
+  ASSERT_TRUE(RunCatalogue(153)) << in.state.ErrorText;
+  for (const auto& f : folders) {
+    EXPECT_EQ(Lines(data + f.folder, "bcccodes", kCodeFields), f.want) << f.folder;
+    EXPECT_EQ(Lines(data + f.folder, "bcclaim", {"CLAIM", "C_COVDAYS"}).size(), 1u) << f.folder;
+  }
+  EXPECT_EQ(Lines(data, "bcclaim", {"C_COVDAYS"}), std::vector<std::string>{"<none>"});
+  EXPECT_EQ(testing::Differences(in.Snapshot("data/archub92/2002"), untouched),
+            std::vector<std::string>{});
+
+  const testing::FileSnapshot after = in.Snapshot("data");
+  ASSERT_TRUE(RunCatalogue(153)) << in.state.ErrorText;
+  EXPECT_EQ(testing::Differences(in.Snapshot("data"), after), std::vector<std::string>{});
+}
+
+// A claim number in an archive folder that cannot be read stops the run
+// after the data directory was converted: every folder is as before.
+TEST_F(ConversionUpdates, ClaimDayCountsFailingInAnArchiveFolderRollsBack) {
+  if (!engine::IsBuilt(Row(153))) GTEST_SKIP() << "the multi-folder template is not in this build";
+  const std::string data = in.state.dirs.DataDir;
+  in.root.MakeDir("data/archub92/2001");
+  Write(data, "bcclaim", 153, {{{{"CLAIM", "4711"}, {"C_COVDAYS", "5"}}}});
+  Write(data + "archub92\\2001\\", "bcclaim", 153, {{{{"CLAIM", ""}, {"C_COVDAYS", "5"}}}});
+  for (const char* folder : {"", "archub92\\2001\\"}) {
+    Write(data + folder, "bcccodes", 153, {});
+  }
+  Clone(153, "bcclaim");
+  Clone(153, "bcccodes");
+  const testing::FileSnapshot before = in.Snapshot("data");
+  EXPECT_FALSE(RunCatalogue(153));
+  EXPECT_EQ(in.state.ErrorText, "Update0153- Unable to translate special field values.");
   EXPECT_EQ(testing::Differences(in.Snapshot("data"), before), std::vector<std::string>{});
 }
 
