@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "folder_tables.h"
 #include "support/file_snapshot.h"
@@ -21,6 +23,24 @@ struct ClaimDayCounts : testing::FolderTables {
   bool Convert() { return ConvertClaimDayCounts(in.call, OldFolder(), NewFolder()); }
   std::vector<std::string> Codes() { return Lines(NewFolder(), "bcccodes", kFields); }
 };
+
+// The table as Perl's XBase module reads it, one line per record:
+// "recno deleted NAME=value ..." (blank numbers and dates as NULL).
+std::vector<std::string> PerlRecords(const std::string& dbf) {
+  const std::string command = "perl " + std::string(TABMEND_SOURCE_DIR) +
+                              "/tests/xbase/table/tools/xbase_dump.pl " + dbf;
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (::pclose(p) != 0) out += "(failed: " + command + ")\n";
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 Record Claim(const char* claim, const char* covered, const char* non_covered = "0",
              const char* coinsurance = "0", const char* lifetime = "0", bool deleted = false) {
@@ -82,6 +102,17 @@ TEST_F(ClaimDayCounts, CountsBecomeValueCodes) {
   };
   ASSERT_TRUE(Convert());
   EXPECT_EQ(Codes(), want);
+  // Another reader sees the same records, ten-digit claims included.
+  std::vector<std::string> perl_want;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    std::string f[5];
+    std::istringstream fields(want[i]);
+    for (std::string& v : f) std::getline(fields, v, '|');
+    perl_want.push_back(std::to_string(i + 1) + " 0 CD_CLAIM=" + f[0] + " CD_TYPE=" + f[1] +
+                        " CD_SEQ=" + f[2] + " CD_CODE=" + f[3] + " CD_DATE=NULL CD_AMOUNT=" +
+                        (f[4].empty() ? "NULL" : f[4]));
+  }
+  EXPECT_EQ(PerlRecords(in.At("install/update/bcccodes.dbf")), perl_want);
   // The code table's index follows: claim, type and sequence in key order.
   EXPECT_EQ(testing::InTagOrder(engine, NewFolder() + "bcccodes", "BY_TYPESEQ", "CD_SEQ").size(),
             want.size());
