@@ -226,6 +226,37 @@ TEST_F(UpdateRun, UpdatesWithConversionsRunOnTheReleaseTables) {
   xbase::code4initUndo(engine);
 }
 
+// A whole run from a release before the patient, provider and submitter
+// conversions: each live patient ends with the code of the first live old
+// patient of its control number, and keeps it through the later updates of
+// its table; every submitter has the versions.
+TEST_F(UpdateRun, ConvertedValuesSurviveTheWholeRun) {
+  Install(91, /*exact=*/true);
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  const auto old_patients = testing::ReadTable(engine, Win("data\\patient"));
+  std::map<std::string, std::string> code_of;  // first live record of each number
+  for (const auto& rec : old_patients) {
+    if (rec.count("*") == 0) code_of.emplace(rec.at("PT_PCN"), rec.at("PT_MSA"));
+  }
+  ASSERT_FALSE(code_of.empty());
+  HostBlock block("1.65.0.100");
+  ASSERT_EQ(Update(block), 0) << block.Error();
+
+  const auto patients = testing::ReadTable(engine, Win("data\\patient"));
+  ASSERT_EQ(patients.size(), code_of.size());
+  bool any_code = false;
+  for (const auto& rec : patients) {
+    EXPECT_EQ(rec.count("PT_MSA"), 0u);
+    EXPECT_EQ(rec.at("PT_CBSA"), code_of.at(rec.at("PT_PCN"))) << rec.at("PT_PCN");
+    any_code = any_code || !rec.at("PT_CBSA").empty();
+  }
+  EXPECT_TRUE(any_code);
+  for (const auto& rec : testing::ReadTable(engine, Win("data\\submit"))) {
+    EXPECT_EQ(rec.at("S_ANSIV276"), "004010A1");
+  }
+  xbase::code4initUndo(engine);
+}
+
 // A clone table without its index makes 0195 fail after many updates have
 // replaced their tables: the run puts every one of them back.
 TEST_F(UpdateRun, LaterFailureRollsBackTheWholeRun) {
