@@ -283,14 +283,19 @@ void AddRestore(platform::Os& os, const context::DirectorySet& dirs, const Repla
   }
 }
 
+std::pair<std::string, std::string> TableOf(const JournalFile& f) {
+  return {f.folder, f.name.substr(0, f.name.find('.'))};
+}
+
 // `journal` with what an earlier put-back of the rollback could not finish
-// in front, except the files that `journal` puts back itself.
+// in front, except the tables that `journal` puts back itself (from the
+// run's first backup, so no file of them comes from another copy).
 Journal WithPending(const Journal& pending, const Journal& journal) {
   std::set<std::pair<std::string, std::string>> own;
-  for (const JournalFile& f : journal.files) own.insert({f.folder, f.name});
+  for (const JournalFile& f : journal.files) own.insert(TableOf(f));
   Journal merged{journal.update, {}};
   for (const JournalFile& f : pending.files) {
-    if (own.count({f.folder, f.name}) == 0) merged.files.push_back(f);
+    if (own.count(TableOf(f)) == 0) merged.files.push_back(f);
   }
   merged.files.insert(merged.files.end(), journal.files.begin(), journal.files.end());
   return merged;
@@ -317,17 +322,17 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
     // A backup moved into "original\" by a step that failed before it
     // synced the folder is named there only once the move is durable; a
     // table whose copy cannot be made durable is left out.
-    std::set<std::string> unsynced;
-    for (const JournalFile& f : journal.files) {
-      if (!unsynced.count(f.copy) && !os.SyncDir(f.copy)) unsynced.insert(f.copy);
+    std::set<std::string> sources, unsynced;
+    for (const JournalFile& f : journal.files) sources.insert(f.copy);
+    for (const std::string& source : sources) {
+      if (!os.SyncDir(source)) unsynced.insert(source);
     }
-    std::set<std::pair<std::string, std::string>> left_out;  // folder, file of a left-out table
+    std::set<std::pair<std::string, std::string>> left_out;
     for (const JournalFile& f : journal.files) {
-      if (unsynced.count(f.copy)) left_out.insert({f.folder, f.name.substr(0, f.name.find('.'))});
+      if (unsynced.count(f.copy)) left_out.insert(TableOf(f));
     }
-    std::erase_if(journal.files, [&](const JournalFile& f) {
-      return left_out.count({f.folder, f.name.substr(0, f.name.find('.'))}) != 0;
-    });
+    std::erase_if(journal.files,
+                  [&](const JournalFile& f) { return left_out.count(TableOf(f)) != 0; });
 
     // A journal left by an earlier put-back of the rollback is finished
     // first; what it cannot put back stays named beside this restore's own.
