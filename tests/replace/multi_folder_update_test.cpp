@@ -15,6 +15,7 @@
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "engine/sequencer.h"
+#include "platform/ascii.h"
 #include "platform/posix_paths.h"
 #include "replace/journal.h"
 #include "replace/recovery.h"
@@ -180,9 +181,10 @@ TEST(MultiFolderUpdate, ReplacesTheFoldersThatNeedIt) {
                    {"backup/archub92/2004/bcclaim.dbf", "old archub92/2004/ dbf"},
                    {"backup/archub92/2004/bcclaim.mdx", "old archub92/2004/ mdx"}}))
       << "working copies cleared; the unmarked folder's stale copies are gone";
-  for (const char* folder : {"", "archub92\\2004\\", "archub92\\2005\\"}) {
-    EXPECT_TRUE(f.in.prepared.Contains(
-        PreparedTables::Key(f.in.state.dirs.BackupDir + folder, "bcclaim")))
+  // One key per folder: the upper-cased backup folder and base name.
+  for (const char* folder : {"", "ARCHUB92\\2004\\", "ARCHUB92\\2005\\"}) {
+    EXPECT_TRUE(f.in.prepared.Contains(platform::AsciiUpper(f.in.state.dirs.BackupDir) + folder +
+                                       "BCCLAIM"))
         << folder;
   }
   EXPECT_FALSE(fs::exists(f.in.At("install/update/backup/archub92/empty")));
