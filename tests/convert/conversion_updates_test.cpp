@@ -116,7 +116,6 @@ TEST_F(ConversionUpdates, FailedConversionRollsBack) {
 // hold the day counts; an archive folder already in the new structure is
 // left alone. A second run changes nothing.
 TEST_F(ConversionUpdates, ClaimDayCountsInEveryFolder) {
-  if (!engine::IsBuilt(Row(153))) GTEST_SKIP() << "the multi-folder template is not in this build";
   const std::string data = in.state.dirs.DataDir;
   const struct {
     const char* folder;
@@ -162,7 +161,6 @@ TEST_F(ConversionUpdates, ClaimDayCountsInEveryFolder) {
 // A claim number in an archive folder that cannot be read stops the run
 // after the data directory was converted: every folder is as before.
 TEST_F(ConversionUpdates, ClaimDayCountsFailingInAnArchiveFolderRollsBack) {
-  if (!engine::IsBuilt(Row(153))) GTEST_SKIP() << "the multi-folder template is not in this build";
   const std::string data = in.state.dirs.DataDir;
   in.root.MakeDir("data/archub92/2001");
   Write(data, "bcclaim", 153, {{{{"CLAIM", "4711"}, {"C_COVDAYS", "5"}}}});
