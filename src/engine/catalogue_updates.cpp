@@ -4,6 +4,7 @@
 
 #include "context/update_message.h"
 #include "replace/single_table_update.h"
+#include "replace/table_introduction.h"
 
 namespace tabmend::engine {
 
@@ -56,11 +57,26 @@ UpdateEntry ConversionMissing(const CatalogueRow& row, replace::UpdateContext& c
           [] {}};
 }
 
+UpdateEntry Introduction(const CatalogueRow& row, replace::UpdateContext& context) {
+  replace::TableIntroduction intro;
+  intro.number = row.number;
+  intro.marker = std::string(row.marker);
+  for (std::size_t i = 0; i < row.TableCount(); ++i) intro.tables.emplace_back(row.tables[i]);
+  intro.clone = row.clone;
+  // Nothing to undo: the flag is never set, so the restore is never called.
+  return {row.number,
+          [&context, intro](bool& applied) {
+            return replace::RunTableIntroduction(context.call, intro, applied);
+          },
+          [] {}};
+}
+
 }  // namespace
 
 bool IsBuilt(const CatalogueRow& row) {
   if (row.conversion != Conversion::kNone && !ConversionHook(row.conversion)) return false;
-  return row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
+  return row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant ||
+         row.kind == Template::kIntroduction;
 }
 
 UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) {
@@ -79,6 +95,8 @@ UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) 
               },
               [&context, update] { replace::RestoreSingleTableUpdate(context, update); }};
     }
+    case Template::kIntroduction:
+      return Introduction(row, context);
     default:
       return NotBuilt(row.number);
   }
