@@ -8,6 +8,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "engine/catalogue.h"
 #include "engine/release_table.h"
 #include "engine/release_text.h"
 #include "host/entry_rules.h"
@@ -56,6 +57,21 @@ struct SmallInstallation {
     ASSERT_TRUE(tools::WriteDataTables(engine, history, root + "data\\", first.start, 3, &error))
         << error;
     xbase::code4initUndo(engine);
+    // The tables that the introductions bring in are there already: those
+    // updates are never undone, so a run that rolls back could not
+    // otherwise leave the data directory as it was.
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      if (row.kind != engine::Template::kIntroduction) continue;
+      char clone[16];
+      std::snprintf(clone, sizeof clone, "updt%04d", row.clone);
+      for (std::size_t i = 0; i < row.TableCount(); ++i) {
+        for (const char* ext : {".dbf", ".mdx"}) {
+          const std::string file = std::string(row.tables[i]) + ext;
+          fs::copy_file(tmp.at("template/server/update/clone/" + std::string(clone) + "/" + file),
+                        tmp.at("template/data/" + file), fs::copy_options::skip_existing);
+        }
+      }
+    }
     // A server whose clone for Update0132 lacks its index: a run from the
     // release fails there, after five updates (two of them on bsprov), and
     // rolls them back.
