@@ -339,6 +339,22 @@ TEST_P(FromRelease, EveryValueComesAcrossAndASecondRunChangesNothing) {
   }
   EXPECT_EQ(Differences(testing::SnapshotFiles(tmp.at(std::string("data/") + kHidden)), hidden), std::vector<std::string>{})
       << "hidden folder";
+  // Every introduction from the start on has brought its tables into the
+  // data directory and every archive folder that held its marker.
+  for (const engine::CatalogueRow& row : engine::Catalogue()) {
+    if (row.kind != engine::Template::kIntroduction || row.number < start) continue;
+    std::set<std::string> folders{""};
+    for (const auto& [path, table] : before) {
+      const std::string parent = fs::path(path).parent_path().string();
+      if (fs::path(path).filename() == std::string(row.marker) && !parent.empty()) folders.insert(parent + "/");
+    }
+    for (const std::string& folder : folders) {
+      for (std::size_t i = 0; i < row.TableCount(); ++i) {
+        EXPECT_TRUE(after.count(folder + std::string(row.tables[i]) + ".dbf"))
+            << release << " " << folder << row.tables[i];
+      }
+    }
+  }
 
   const testing::FileSnapshot done = testing::SnapshotFiles(tmp.at("data"));
   ASSERT_EQ(Update(release), 0) << release << ": " << failure;
