@@ -37,6 +37,11 @@ using testing::Differences;
 struct SmallInstallation {
   testing::TempDir tmp;
   testing::TestOs os;
+  std::string release = kRelease;
+  int archives = 0;  // claim archive folders below each archive root
+  // The clone file missing from the "broken" server, and the failure it gives.
+  std::string broken = "updt0047/patient.mdx";
+  std::string failure = "Update0132- Unable to copy clone table files.";
 
   std::string RunPath(const std::string& relative) const { return tmp.at("run/" + relative); }
 
@@ -44,9 +49,9 @@ struct SmallInstallation {
     tools::SchemaHistory history;
     std::string error;
     ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
-    engine::ReleaseNumber release;
-    ASSERT_TRUE(engine::ParseReleaseText(kRelease, &release));
-    const engine::FirstUpdate first = engine::FirstUpdateFor(release);
+    engine::ReleaseNumber number;
+    ASSERT_TRUE(engine::ParseReleaseText(release, &number));
+    const engine::FirstUpdate first = engine::FirstUpdateFor(number);
     ASSERT_EQ(first.kind, engine::FirstUpdate::kStart);
     for (const char* dir : {"template/server", "template/install", "template/data"}) {
       fs::create_directories(tmp.at(dir));
@@ -56,27 +61,37 @@ struct SmallInstallation {
     ASSERT_TRUE(tools::WriteCloneFolders(engine, history, root + "server\\", &error)) << error;
     ASSERT_TRUE(tools::WriteDataTables(engine, history, root + "data\\", first.start, 3, &error))
         << error;
+    ASSERT_TRUE(tools::WriteArchiveFolders(engine, history, root + "data\\", first.start, archives,
+                                           2, &error))
+        << error;
     xbase::code4initUndo(engine);
-    // The tables that the introductions bring in are there already: those
+    // The tables that the introductions bring in are there already, in the
+    // data directory and every archive folder holding their marker: those
     // updates are never undone, so a run that rolls back could not
     // otherwise leave the data directory as it was.
     for (const engine::CatalogueRow& row : engine::Catalogue()) {
       if (row.kind != engine::Template::kIntroduction) continue;
       char clone[16];
       std::snprintf(clone, sizeof clone, "updt%04d", row.clone);
+      std::vector<std::string> folders{tmp.at("template/data")};
+      for (const auto& e : fs::recursive_directory_iterator(tmp.at("template/data"))) {
+        if (e.path().filename() == std::string(row.marker)) folders.push_back(e.path().parent_path());
+      }
       for (std::size_t i = 0; i < row.TableCount(); ++i) {
         for (const char* ext : {".dbf", ".mdx"}) {
           const std::string file = std::string(row.tables[i]) + ext;
-          fs::copy_file(tmp.at("template/server/update/clone/" + std::string(clone) + "/" + file),
-                        tmp.at("template/data/" + file), fs::copy_options::skip_existing);
+          for (const std::string& folder : folders) {
+            fs::copy_file(tmp.at("template/server/update/clone/" + std::string(clone) + "/" + file),
+                          folder + "/" + file, fs::copy_options::skip_existing);
+          }
         }
       }
     }
-    // A server whose clone for Update0132 lacks its index: a run from the
-    // release fails there, after five updates (two of them on bsprov), and
-    // rolls them back.
+    // A server whose clone for one update lacks its index (by default
+    // Update0132's): a run from the release fails there, after the updates
+    // before it (two of them on bsprov), and rolls them back.
     fs::copy(tmp.at("template/server"), tmp.at("template/broken"), fs::copy_options::recursive);
-    ASSERT_TRUE(fs::remove(tmp.at("template/broken/update/clone/updt0047/patient.mdx")));
+    ASSERT_TRUE(fs::remove(tmp.at("template/broken/update/clone/" + broken)));
   }
 
   void Fresh() {
@@ -95,7 +110,7 @@ struct SmallInstallation {
                       tmp.win() + "run\\data\\");
     context::ModuleState state;
     context::Call call{seam, state};
-    testing::HostBlock block(kRelease);
+    testing::HostBlock block(release.c_str());
     const int result =
         host::RunEntry(call, &block.params, host::UpdateDatabaseStructuresRules(&block.params));
     *error = block.Error();
@@ -105,9 +120,21 @@ struct SmallInstallation {
 
 using Folders = testing::CrashOs::Folders;
 
-// A share of the points, and the model of folder entries (see crash_os.h).
-struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders>>, SmallInstallation {
-  void SetUp() override { Build(); }
+// A share of the points, the model of folder entries (see crash_os.h), and
+// whether the installation has claim archive folders: then it is of a
+// release whose run is mostly claim updates over every folder, and the
+// failing run fails in the last of them.
+struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders, bool>>,
+                        SmallInstallation {
+  void SetUp() override {
+    if (std::get<2>(GetParam())) {
+      release = "2.16.0.100";
+      archives = 1;
+      broken = "updt0071/bsclaim.mdx";
+      failure = "Update0201- Unable to copy clone table files.";
+    }
+    Build();
+  }
   int share() const { return std::get<0>(GetParam()); }
   Folders folders() const { return std::get<1>(GetParam()); }
   const char* model() const { return folders() == Folders::kOrdered ? "ordered" : "synced only"; }
@@ -115,7 +142,7 @@ struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders>>, Smal
 
 // The points are dealt out over a few cases so that CTest can run them side
 // by side; together the cases try every point of the run.
-constexpr int kShares = 8;
+constexpr int kShares = 16;
 
 TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   const int share = this->share();
@@ -156,7 +183,6 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
 // exactly like a clean one. No table is left half put back.
 TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
   const int share = this->share();
-  const std::string failure = "Update0132- Unable to copy clone table files.";
   Fresh();
   std::string error;
   testing::CrashOs clean(os, 0);
@@ -196,9 +222,11 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
 INSTANTIATE_TEST_SUITE_P(
     Shares, InterruptedRun,
     ::testing::Combine(::testing::Range(0, kShares),
-                       ::testing::Values(Folders::kOrdered, Folders::kSyncedOnly)),
+                       ::testing::Values(Folders::kOrdered, Folders::kSyncedOnly),
+                       ::testing::Bool()),
     [](const ::testing::TestParamInfo<InterruptedRun::ParamType>& param) {
-      return std::string(std::get<1>(param.param) == Folders::kOrdered ? "Ordered" : "SyncedOnly") +
+      return std::string(std::get<2>(param.param) ? "Archives" : "") +
+             std::string(std::get<1>(param.param) == Folders::kOrdered ? "Ordered" : "SyncedOnly") +
              std::to_string(std::get<0>(param.param));
     });
 

@@ -12,12 +12,12 @@ if(TABMEND_NATIVE_BUILD AND EXISTS ${TABMEND_NATIVE_BUILD}/tools/tabmend-sample)
     SETUP "${ARCHIVE_SITE} match"
     VERIFY "diff -r -x 2003 $W/site/data $W/native/data && diff -r $W/site/data/archub92/2003 $W/hidden-before"
     ARGS ${ARCHIVE_REG} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
-  # Update0197 finds its clone without an index after the updates of every
-  # archive folder: the run fails there and every folder is put back byte
-  # for byte.
+  # The last multi-folder update, Update0201, finds its clone without an
+  # index after the updates before it replaced tables in every archive
+  # folder: the run fails there and every folder is put back byte for byte.
   add_wine_case(archive_run_failure_rolls_back_every_folder
     SETUP "${ARCHIVE_SITE} rollback"
     VERIFY "diff -r $W/site/data $W/before"
     ARGS ${ARCHIVE_REG} --call UpdateDatabaseStructures --expect-result -1
-         --expect-err "Update0197- Unable to copy clone table files.")
+         --expect-err "Update0201- Unable to copy clone table files.")
 endif()

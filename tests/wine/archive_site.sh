@@ -6,9 +6,8 @@
 #   match     also hides archub92\2003 with the Windows attribute and runs the
 #             native command over a copy without that folder (the native
 #             build cannot see the attribute), into WORK/native
-#   rollback  also removes a clone index that Update0197 needs, after the
-#             updates of every archive folder, and keeps the data folder as
-#             it was in WORK/before
+#   rollback  also removes the clone index of the last multi-folder update,
+#             Update0201, and keeps the data folder as it was in WORK/before
 # Runs under run_case.sh, which has set up Wine's environment.
 set -eu
 sample=$1 tabmend=$2 work=$3 mode=$4
@@ -26,9 +25,15 @@ case $mode in
     rm -rf "$work/native/data/archub92/2003"
     "$tabmend" update --server "$work/native/server" --install "$work/native/install" \
       --data "$work/native/data"
+    # The run must have reached the archive folders, the long-named one too.
+    long="arch1500/Claims archived in 2002 and before/bsclaim.dbf"
+    if cmp -s "$work/site/data/$long" "$work/native/data/$long"; then
+      echo "archive_site: the native run left the archive folders alone"
+      exit 1
+    fi
     ;;
   rollback)
-    rm "$work/site/server/update/clone/updt0068/bselgrq.mdx"
+    rm "$work/site/server/update/clone/updt0071/bsclaim.mdx"
     cp -a "$work/site/data" "$work/before"
     ;;
   *) echo "archive_site: unknown mode $mode"; exit 2 ;;
