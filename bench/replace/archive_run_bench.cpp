@@ -1,7 +1,7 @@
 // One whole update run over an installation with claim archive folders,
 // timed against plain copies of what it has to write.
 //   archive_run_bench [claims, default 200000] [archive folders, default 10]
-//                     [release, default 2.16.0.100] [folder]
+//                     [release, default 1.65.0.100] [folder]
 // Writes a sample installation of the release whose claims (and their lines,
 // payers and related records) are spread over the data directory and the
 // archive folders (half below each archive root), then calls
@@ -27,8 +27,8 @@
 #include "../index/peak_memory.h"
 #include "engine/release_table.h"
 #include "engine/release_text.h"
-#include "host/entries.h"
 #include "tools/installation_writer.h"
+#include "update_call.h"
 #include "xbase/table_calls.h"
 
 namespace {
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   using namespace tabmend;
   const long claims = argc > 1 ? std::atol(argv[1]) : 200000;
   const int archives = argc > 2 ? std::atoi(argv[2]) : 10;
-  const std::string release_text = argc > 3 ? argv[3] : "2.16.0.100";
+  const std::string release_text = argc > 3 ? argv[3] : "1.65.0.100";
   std::string root = argc > 4 ? argv[4] : "";
   const bool keep = !root.empty();
   if (root.empty()) {
@@ -136,21 +136,7 @@ int main(int argc, char** argv) {
   std::printf("installation of %s: %ld claims in each claim table of the data directory and of %d "
               "archive folders, written in %.2f s\n",
               release_text.c_str(), per_table, 2 * per_root, Since(written_at));
-  const std::string registry = root + "/registry.reg";
-  std::ofstream(registry) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tessaro\\Quillon\\General]\n"
-                          << "\"ServerDirectory\"=\"" << root << "/server\"\n"
-                          << "\"InstallDirectory\"=\"" << root << "/install\"\n"
-                          << "\"DataDirectory\"=\"" << root << "/data\"\n";
-  setenv("TABMEND_REGISTRY", registry.c_str(), 1);
-
-  char names[4][64] = {};
-  char values[4][1024] = {};
-  host::HostParams params{};
-  params.NameSize = 64;
-  params.ValueSize = 1024;
-  params.VariableNames = &names[0][0];
-  params.VariableValues = &values[0][0];
-  params.VersionText = release_text.c_str();
+  bench::UpdateCall call(root, release_text);
 
   const std::map<std::string, Stamp> before = Stamps(root + "/data");
   // The peak from here on is the run's, not the generator's.
@@ -158,12 +144,12 @@ int main(int argc, char** argv) {
   const long base_kb = bench::PeakKb();
   const long wrote_before = ProcIo("wchar:");
   const auto run_at = std::chrono::steady_clock::now();
-  const int result = UpdateDatabaseStructures(&params);
+  const int result = call.Run();
   const double run_seconds = Since(run_at);
   const long wrote = ProcIo("wchar:") - wrote_before;
   const long peak_kb = bench::PeakKb();
   if (result != 0) {
-    std::fprintf(stderr, "archive_run_bench: the run failed: %s\n", values[0]);
+    std::fprintf(stderr, "archive_run_bench: the run failed: %s\n", call.Error());
     return 1;
   }
 
