@@ -51,9 +51,14 @@ bool Convert(const std::string& old_folder, const std::string& new_folder,
   if (!ids.Bind(id_table)) return false;
   if (!RemoveRoles(id_table, ids.type(), conversion.roles)) return false;
   if (!rule.Bind(old_table, with_claims ? &claims : nullptr)) return false;
+  // Nothing seeks the identifier table from here on: its tags are left
+  // behind during the appends and rebuilt once after the pack, rather than
+  // kept up to date record by record and then rebuilt twice over.
+  if (!id_table.CloseIndex()) return false;
   if (!Walk(old_table, rule, ids)) return false;
   if (with_claims && xbase::d4reindex(claims.table()) != 0) return false;
-  return xbase::d4pack(id_table.table()) == 0 && xbase::d4reindex(id_table.table()) == 0;
+  return xbase::d4pack(id_table.table()) == 0 && id_table.OpenIndex() &&
+         xbase::d4reindex(id_table.table()) == 0;
 }
 
 }  // namespace
