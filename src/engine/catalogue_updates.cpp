@@ -4,6 +4,7 @@
 
 #include "context/update_message.h"
 #include "convert/conversion.h"
+#include "convert/provider_ids.h"
 #include "replace/multi_folder_update.h"
 #include "replace/single_table_update.h"
 #include "replace/table_introduction.h"
@@ -24,10 +25,10 @@ struct ConversionRow {
 
 // Every conversion the catalogue names, with the operation that carries it out.
 constexpr ConversionRow kConversions[] = {
-    {Conversion::kPhysicianIds, nullptr, OldTables::kBackup},
-    {Conversion::kReferringFacilityIds, nullptr, OldTables::kBackup},
-    {Conversion::kPurchasedServiceIds, nullptr, OldTables::kBackup},
-    {Conversion::kLineProviderIds, nullptr, OldTables::kBackup},
+    {Conversion::kPhysicianIds, convert::ConvertPhysicianIds, OldTables::kBackup},
+    {Conversion::kReferringFacilityIds, convert::ConvertReferringFacilityIds, OldTables::kBackup},
+    {Conversion::kPurchasedServiceIds, convert::ConvertPurchasedServiceIds, OldTables::kBackup},
+    {Conversion::kLineProviderIds, convert::ConvertLineProviderIds, OldTables::kBackup},
     {Conversion::kPatientCbsa, nullptr, OldTables::kLive},
     {Conversion::kProviderPoaRequired, nullptr, OldTables::kBackup},
     {Conversion::kClaimDayCounts, nullptr, OldTables::kBackup},
