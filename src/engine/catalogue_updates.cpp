@@ -3,8 +3,12 @@
 #include <string>
 
 #include "context/update_message.h"
+#include "convert/claim_day_counts.h"
 #include "convert/conversion.h"
+#include "convert/patient_cbsa.h"
 #include "convert/provider_ids.h"
+#include "convert/provider_poa_required.h"
+#include "convert/submitter_versions.h"
 #include "replace/multi_folder_update.h"
 #include "replace/single_table_update.h"
 #include "replace/table_introduction.h"
@@ -29,10 +33,10 @@ constexpr ConversionRow kConversions[] = {
     {Conversion::kReferringFacilityIds, convert::ConvertReferringFacilityIds, OldTables::kBackup},
     {Conversion::kPurchasedServiceIds, convert::ConvertPurchasedServiceIds, OldTables::kBackup},
     {Conversion::kLineProviderIds, convert::ConvertLineProviderIds, OldTables::kBackup},
-    {Conversion::kPatientCbsa, nullptr, OldTables::kLive},
-    {Conversion::kProviderPoaRequired, nullptr, OldTables::kBackup},
-    {Conversion::kClaimDayCounts, nullptr, OldTables::kBackup},
-    {Conversion::kSubmitterVersions, nullptr, OldTables::kBackup},
+    {Conversion::kPatientCbsa, convert::ConvertPatientCbsa, OldTables::kLive},
+    {Conversion::kProviderPoaRequired, convert::ConvertProviderPoaRequired, OldTables::kBackup},
+    {Conversion::kClaimDayCounts, convert::ConvertClaimDayCounts, OldTables::kBackup},
+    {Conversion::kSubmitterVersions, convert::ConvertSubmitterVersions, OldTables::kBackup},
     {Conversion::kAttachNarratives, nullptr, OldTables::kBackup},
     {Conversion::kClaimDetails, nullptr, OldTables::kBackup},
     {Conversion::kClaimPayers, nullptr, OldTables::kBackup},
