@@ -3,19 +3,51 @@
 #include <string>
 
 #include "context/update_message.h"
+#include "convert/conversion.h"
 #include "replace/single_table_update.h"
 
 namespace tabmend::engine {
 
 namespace {
 
-// The conversions this build has, by the catalogue's name for them.
+// Where a conversion finds the old tables: the folder's backup, or the live
+// folder, which the update has not removed yet when it converts.
+enum class OldTables { kBackup, kLive };
+
+struct ConversionRow {
+  Conversion name;
+  convert::Conversion run;  // null: not in this build yet
+  OldTables old;
+};
+
+// Every conversion the catalogue names, with the operation that carries it out.
+constexpr ConversionRow kConversions[] = {
+    {Conversion::kPhysicianIds, nullptr, OldTables::kBackup},
+    {Conversion::kReferringFacilityIds, nullptr, OldTables::kBackup},
+    {Conversion::kPurchasedServiceIds, nullptr, OldTables::kBackup},
+    {Conversion::kLineProviderIds, nullptr, OldTables::kBackup},
+    {Conversion::kPatientCbsa, nullptr, OldTables::kLive},
+    {Conversion::kProviderPoaRequired, nullptr, OldTables::kBackup},
+    {Conversion::kClaimDayCounts, nullptr, OldTables::kBackup},
+    {Conversion::kSubmitterVersions, nullptr, OldTables::kBackup},
+    {Conversion::kAttachNarratives, nullptr, OldTables::kBackup},
+    {Conversion::kClaimDetails, nullptr, OldTables::kBackup},
+    {Conversion::kClaimPayers, nullptr, OldTables::kBackup},
+    {Conversion::kLineDetails, nullptr, OldTables::kBackup},
+};
+
+// The hook of a conversion this build has; empty otherwise.
 replace::Conversion ConversionHook(Conversion conversion) {
-  switch (conversion) {
-    case Conversion::kNone:
-    default:
-      return {};
+  for (const ConversionRow& row : kConversions) {
+    if (row.name != conversion || row.run == nullptr) continue;
+    const convert::Conversion run = row.run;
+    const bool live = row.old == OldTables::kLive;
+    return [run, live](replace::UpdateContext& context, const std::string& old_folder,
+                       const std::string& new_folder) {
+      return run(context.call, live ? context.call.state.dirs.DataDir : old_folder, new_folder);
+    };
   }
+  return {};
 }
 
 replace::SingleTableUpdate SingleTable(const CatalogueRow& row) {
