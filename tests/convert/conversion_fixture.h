@@ -38,6 +38,26 @@ struct ConversionFixture : HistoryFixture {
         << table;
   }
 
+  // Appends `records` to the new `table`, as an earlier run or another
+  // conversion left them.
+  void Add(const std::string& table, const std::vector<Record>& records) {
+    xbase::Table* t = xbase::d4open(engine, new_dir + table + ".dbf");
+    ASSERT_NE(t, nullptr) << table;
+    xbase::Index* index = xbase::i4open(t, new_dir + table + ".mdx");
+    bool ok = index != nullptr;
+    for (const Record& r : records) {
+      ok = ok && xbase::d4appendBlank(t) == 0;
+      for (const auto& [name, value] : r.values) {
+        ok = ok && xbase::f4assign(xbase::d4field(t, name), value) == 0;
+      }
+      ok = ok && xbase::d4writeLow(t, xbase::d4recNoLow(t), 0, 1) == 0;
+    }
+    if (index != nullptr) ok = xbase::i4close(index) == 0 && ok;
+    ok = xbase::d4close(t) == 0 && ok;
+    xbase::code4errorCode(engine, 0);
+    ASSERT_TRUE(ok) << table;
+  }
+
   // Each record of the new `table` in record order as its `fields` joined
   // by "|" (blanks trimmed), "*" in front of a record marked deleted.
   std::vector<std::string> Rows(const std::string& table, const std::vector<std::string>& fields) {

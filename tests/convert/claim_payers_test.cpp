@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "convert/claim_payers.h"
+#include "conversion_fixture.h"
+
+namespace tabmend::convert {
+namespace {
+
+using testing::Record;
+using Rows = std::vector<std::string>;
+
+// An old payer record: claim, sequence, line of business, MSP type, then
+// the three authorisations with their types and the four amounts (allowed,
+// paid, deductible, coinsurance), as texts.
+struct Payer {
+  std::string claim, sequence, lob, msp;
+  std::array<std::string, 6> authorisations{};
+  std::array<std::string, 4> amounts{};
+  bool deleted = false;
+
+  Record ToRecord() const {
+    Record r{{{"CP_CLAIM", claim}, {"CP_PAYSEQ", sequence}, {"CP_PAYLOB", lob}, {"CP_MSPTYP", msp},
+              {"CP_PAYNAME", "payer " + sequence}},
+             deleted};
+    const char* auth_fields[] = {"CP_PRIAUT", "CP_PRIATP", "CP_PRIAUT2", "CP_PRIATP2", "CP_PRIAUT3", "CP_PRIATP3"};
+    for (int i = 0; i < 6; ++i) r.values[auth_fields[i]] = authorisations[i];
+    const char* amount_fields[] = {"CP_ALLOW", "CP_PAID", "CP_DEDUCT", "CP_COINS"};
+    for (int i = 0; i < 4; ++i) r.values[amount_fields[i]] = amounts[i];
+    return r;
+  }
+};
+
+Record Claim(const std::string& claim, const std::string& referring_last_name) {
+  return {{{"CLAIM", claim}, {"C_REFLNAME", referring_last_name}}};
+}
+
+Record Identifier(const std::string& claim, const std::string& type, const std::string& seqb,
+                  const std::string& seqc, const std::string& id, const std::string& qualifier) {
+  return {{{"ID_CLAIM", claim}, {"ID_TYPE", type}, {"ID_SEQA", "0"}, {"ID_SEQB", seqb},
+           {"ID_SEQC", seqc}, {"ID_ID", id}, {"ID_IDTP", qualifier}}};
+}
+
+Record Amount(const std::string& claim, const std::string& type, const std::string& seqc,
+              const std::string& group, const std::string& reason, const std::string& amount) {
+  return {{{"CO_CLAIM", claim}, {"CO_TYPE", type}, {"CO_LNSEQA", "0"}, {"CO_LNSEQB", "0"},
+           {"CO_LNSEQC", seqc}, {"CO_GRPCD", group}, {"CO_RSNCD", reason}, {"CO_AMOUNT", amount}}};
+}
+
+const std::vector<std::string> kIdFields = {"ID_CLAIM", "ID_TYPE", "ID_SEQA", "ID_SEQB",
+                                            "ID_SEQC",  "ID_ID",   "ID_IDTP"};
+const std::vector<std::string> kCobFields = {"CO_CLAIM", "CO_TYPE",  "CO_LNSEQA", "CO_LNSEQB", "CO_LNSEQC",
+                                             "CO_AMTCD", "CO_GRPCD", "CO_RSNCD",  "CO_AMOUNT"};
+const std::vector<std::string> kPayerFields = {"CP_CLAIM", "CP_PAYSEQ", "CP_INSTYP"};
+
+struct PayersFixture : testing::ConversionFixture {
+  // The old tables as Update0168 finds them in the backup folder (the claim
+  // table as the backup of Update0167 left it), and the new ones filled by
+  // the common-field copy.
+  void Prepare(const std::vector<Record>& claims, const std::vector<Payer>& payers,
+               const std::vector<Record>& ids = {}, const std::vector<Record>& amounts = {}) {
+    Old("bsclaim", 167, claims);
+    std::vector<Record> payer_records;
+    for (const Payer& p : payers) payer_records.push_back(p.ToRecord());
+    Old("bscpayer", 168, payer_records);
+    Old("bsrecid", 168, ids);
+    Old("bscob", 168, amounts);
+    for (const char* table : {"bscpayer", "bsrecid", "bscob"}) New(table, 168);
+  }
+  bool Convert() {
+    const bool ok = ConvertClaimPayers(in.call, old_dir, new_dir);
+    ExpectClosed();
+    return ok;
+  }
+};
+
+struct PayerCase {
+  const char* what;
+  std::vector<Record> claims;
+  std::vector<Payer> payers;
+  std::vector<Record> ids;      // already in the old identifier table
+  std::vector<Record> amounts;  // already in the old payer amount table
+  Rows payer_rows;              // CP_CLAIM|CP_PAYSEQ|CP_INSTYP of the new payers
+  Rows id_rows;
+  Rows amount_rows;
+};
+
+TEST_F(PayersFixture, Cases) {
+  const std::vector<PayerCase> cases = {
+      {"the first payer's MSP type becomes the second payer's insurance type",
+       {},
+       {{"1", "01", "COM", "12"}, {"1", "02", "MCB", ""}},
+       {},
+       {},
+       {"1|01|", "1|02|12"},
+       {},
+       {}},
+      {"an MSP type of the first payer without a second payer goes nowhere",
+       {},
+       {{"1", "01", "MCB", "12"}},
+       {},
+       {},
+       {"1|01|"},
+       {},
+       {}},
+      {"the second payer's MSP type goes to a third payer of line MCB; the third's own is never written",
+       {},
+       {{"2", "01", "MCB", ""}, {"2", "02", "COM", "43"}, {"2", "03", "MCB", "47"}},
+       {},
+       {},
+       {"2|01|", "2|02|", "2|03|43"},
+       {},
+       {}},
+      {"a third payer of another line of business gets nothing, nor does a claim without one",
+       {},
+       {{"3", "02", "MCB", "43"}, {"3", "07", "COM", "47"}, {"4", "01", "MCB", "11"},
+        {"4", "02", "COM", "43"}},
+       {},
+       {},
+       {"3|02|", "3|07|", "4|01|", "4|02|"},
+       {},
+       {}},
+      {"slots are cleared between claims",
+       {},
+       {{"5", "01", "COM", "12"}, {"6", "02", "MCB", ""}},
+       {},
+       {},
+       {"5|01|", "6|02|"},
+       {},
+       {}},
+      {"authorisations are numbered among the non-empty ones; a missing type comes from the claim",
+       {Claim("10", "Smith"), Claim("11", "")},
+       {{"10", "01", "COM", "", {"A1", "X1", "", "Y", "A3", ""}},
+        {"11", "02", "COM", "", {"", "", "B2", "", "", ""}},
+        {"12", "01", "COM", "", {"C1", "", "", "", "", ""}}},
+       {},
+       {},
+       {"10|01|", "11|02|", "12|01|"},
+       {"10|MSCP|0|1|1|A1|X1", "10|MSCP|0|1|2|A3|9F", "11|MSCP|0|2|1|B2|G1", "12|MSCP|0|1|1|C1|"},
+       {}},
+      {"an existing MSCP record of the claim stops its authorisations, not its amounts",
+       {Claim("20", "Smith")},
+       {{"20", "01", "COM", "", {"A1", "X1", "", "", "", ""}, {"10", "", "", ""}},
+        {"21", "01", "COM", "", {"A2", "X2", "", "", "", ""}}},
+       {Identifier("20", "MSCP", "1", "1", "PROV", "1J")},
+       {},
+       {"20|01|", "21|01|"},
+       {"20|MSCP|0|1|1|PROV|1J", "21|MSCP|0|1|1|A2|X2"},
+       {"20|MP|0|0|1|B6|||10.00"}},
+      {"amounts of the first two payers; zero gives nothing",
+       {},
+       {{"30", "01", "COM", "", {}, {"100", "80", "0", "5.5"}},
+        {"30", "02", "COM", "", {}, {"0", "20", "3", "0"}}},
+       {},
+       {},
+       {"30|01|", "30|02|"},
+       {},
+       {"30|MP|0|0|1|B6|||100.00", "30|MP|0|0|2|D|||80.00", "30|CP|0|0|1||PR|2|5.50",
+        "30|MS|0|0|1|D|||20.00", "30|CS|0|0|1||PR|1|3.00"}},
+      {"amounts already present are not repeated; others take the next sequence",
+       {},
+       {{"40", "01", "COM", "", {}, {"0", "0", "3", "2"}}},
+       {},
+       {Amount("40", "CP", "1", "PR", "1", "3.00"), Amount("40", "CP", "4", "PR", "2", "2.01"),
+        Amount("40", "MP", "7", "", "", "2.00")},
+       {"40|01|"},
+       {},
+       {"40|CP|0|0|1||PR|1|3.00", "40|CP|0|0|4||PR|2|2.01", "40|MP|0|0|7||||2.00",
+        "40|CP|0|0|5||PR|2|2.00"}},
+      {"of two further payers the later stays: its authorisations carry its sequence, its amounts nothing",
+       {Claim("50", "X")},
+       {{"50", "03", "COM", "", {"P3", "T3", "", "", "", ""}, {"9", "9", "9", "9"}},
+        {"50", "04", "COM", "", {"P4", "T4", "", "", "", ""}, {"8", "8", "8", "8"}}},
+       {},
+       {},
+       {"50|03|", "50|04|"},
+       {"50|MSCP|0|4|1|P4|T4"},
+       {}},
+      {"a later record of the same payer replaces the earlier; deleted records count for nothing",
+       {},
+       {{"60", "01", "COM", "", {}, {"5", "", "", ""}},
+        {"60", "01", "COM", "", {}, {"7", "", "", ""}},
+        {"60", "02", "COM", "", {}, {"6", "", "", ""}, true}},
+       {},
+       {},
+       {"60|01|", "60|01|"},
+       {},
+       {"60|MP|0|0|1|B6|||7.00"}},
+      {"claim numbers beyond 32 bits",
+       {Claim("9999999999", "")},
+       {{"9999999999", "01", "COM", "", {"Z", "", "", "", "", ""}, {"1.25", "", "", ""}}},
+       {},
+       {},
+       {"9999999999|01|"},
+       {"9999999999|MSCP|0|1|1|Z|G1"},
+       {"9999999999|MP|0|0|1|B6|||1.25"}},
+  };
+  for (const PayerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare(c.claims, c.payers, c.ids, c.amounts);
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(Rows("bscpayer", kPayerFields), c.payer_rows);
+    EXPECT_EQ(Rows("bsrecid", kIdFields), c.id_rows);
+    EXPECT_EQ(Rows("bscob", kCobFields), c.amount_rows);
+  }
+}
+
+}  // namespace
+}  // namespace tabmend::convert
