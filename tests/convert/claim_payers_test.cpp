@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "convert/claim_payers.h"
 #include "conversion_fixture.h"
+#include "support/fault_sweep.h"
 
 namespace tabmend::convert {
 namespace {
 
 using testing::Record;
-using Rows = std::vector<std::string>;
+using RowList = std::vector<std::string>;
 
 // An old payer record: claim, sequence, line of business, MSP type, then
 // the three authorisations with their types and the four amounts (allowed,
@@ -83,9 +87,9 @@ struct PayerCase {
   std::vector<Payer> payers;
   std::vector<Record> ids;      // already in the old identifier table
   std::vector<Record> amounts;  // already in the old payer amount table
-  Rows payer_rows;              // CP_CLAIM|CP_PAYSEQ|CP_INSTYP of the new payers
-  Rows id_rows;
-  Rows amount_rows;
+  RowList payer_rows;              // CP_CLAIM|CP_PAYSEQ|CP_INSTYP of the new payers
+  RowList id_rows;
+  RowList amount_rows;
 };
 
 TEST_F(PayersFixture, Cases) {
@@ -206,6 +210,137 @@ TEST_F(PayersFixture, Cases) {
     EXPECT_EQ(Rows("bsrecid", kIdFields), c.id_rows);
     EXPECT_EQ(Rows("bscob", kCobFields), c.amount_rows);
   }
+}
+
+// Claims that touch every rule at once, for the runs below.
+const std::vector<Record> kSomeClaims = {Claim("1", "Smith"), Claim("2", "")};
+const std::vector<Payer> kSomePayers = {
+    {"1", "01", "COM", "12", {"A1", "", "A2", "X2", "", ""}, {"10", "8", "1", "0.5"}},
+    {"1", "02", "MCB", "", {}, {"4", "3", "2", "1"}},
+    {"2", "02", "COM", "43", {"B1", "", "", "", "", ""}, {"0", "6", "0", "0"}},
+    {"2", "05", "MCB", "", {"C1", "T", "", "", "C3", ""}, {"9", "9", "9", "9"}},
+};
+
+TEST_F(PayersFixture, SecondRunChangesNothing) {
+  Prepare(kSomeClaims, kSomePayers);
+  ASSERT_TRUE(Convert());
+  const RowList payers = Rows("bscpayer", kPayerFields);
+  const RowList ids = Rows("bsrecid", kIdFields);
+  const RowList amounts = Rows("bscob", kCobFields);
+  EXPECT_EQ(payers, (std::vector<std::string>{"1|01|", "1|02|12", "2|02|", "2|05|43"}));
+  EXPECT_EQ(ids.size(), 5u);
+  EXPECT_EQ(amounts.size(), 9u);
+
+  ASSERT_TRUE(Convert());
+  EXPECT_EQ(Rows("bscpayer", kPayerFields), payers);
+  EXPECT_EQ(Rows("bsrecid", kIdFields), ids);
+  EXPECT_EQ(Rows("bscob", kCobFields), amounts);
+  // The rebuilt indexes hold the appended records.
+  EXPECT_EQ(testing::InTagOrder(engine, new_dir + "bscob", "BY_CLMTYP", "CO_TYPE"),
+            (std::vector<std::string>{"CP", "CP", "CS", "CS", "MP", "MP", "MS", "MS", "MS"}));
+}
+
+TEST_F(PayersFixture, EmptyOldPayerTableKeepsWhatIsThere) {
+  Prepare({}, {}, {Identifier("7", "MSCP", "1", "1", "P", "1J")}, {Amount("7", "MP", "1", "", "", "5")});
+  ASSERT_TRUE(Convert());
+  EXPECT_EQ(Rows("bsrecid", kIdFields), (std::vector<std::string>{"7|MSCP|0|1|1|P|1J"}));
+  EXPECT_EQ(Rows("bscob", kCobFields), (std::vector<std::string>{"7|MP|0|0|1||||5.00"}));
+}
+
+// An old payer table of an older structure lacks some of the fields: they
+// read as empty or 0. So does an old claim table without the referring name.
+TEST_F(PayersFixture, FieldsTheOldTablesLackReadAsEmpty) {
+  Prepare({}, {});
+  const auto without = [&](const std::string& table, int number, const std::vector<std::string>& gone) {
+    tools::TableShape shape = history.Before(table, number);
+    std::erase_if(shape.fields, [&](const xbase::FieldSpec& f) {
+      return std::find(gone.begin(), gone.end(), f.name) != gone.end();
+    });
+    return shape;
+  };
+  const tools::TableShape claims = without("bsclaim", 167, {"C_REFLNAME"});
+  ASSERT_TRUE(testing::MakeTable(engine, old_dir + "bsclaim", claims.fields, claims.tags, {{{{"CLAIM", "1"}}}}));
+  const tools::TableShape payers =
+      without("bscpayer", 168, {"CP_MSPTYP", "CP_PRIAUT2", "CP_PRIATP2", "CP_PRIAUT3", "CP_PRIATP3", "CP_COINS"});
+  ASSERT_TRUE(testing::MakeTable(engine, old_dir + "bscpayer", payers.fields, payers.tags,
+                                 {{{{"CP_CLAIM", "1"}, {"CP_PAYSEQ", "01"}, {"CP_PAYLOB", "MCB"},
+                                    {"CP_PRIAUT", "A1"}, {"CP_DEDUCT", "2"}}}}));
+  New("bscpayer", 168);
+  ASSERT_TRUE(Convert());
+  EXPECT_EQ(Rows("bscpayer", kPayerFields), (std::vector<std::string>{"1|01|"}));
+  EXPECT_EQ(Rows("bsrecid", kIdFields), (std::vector<std::string>{"1|MSCP|0|1|1|A1|G1"}));
+  EXPECT_EQ(Rows("bscob", kCobFields), (std::vector<std::string>{"1|CP|0|0|1||PR|1|2.00"}));
+}
+
+TEST_F(PayersFixture, FailsWithoutWhatItReadsOrWrites) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"no claim table in the old folder",
+       [&] {
+         for (const char* ext : {".dbf", ".dbt", ".mdx"}) std::remove(in.At("install/update/backup/bsclaim").append(ext).c_str());
+       }},
+      {"a new payer amount table without the amount qualifier",
+       [&] {
+         const tools::TableShape shape = history.Before("bscob", 168);
+         ASSERT_TRUE(testing::MakeTable(engine, new_dir + "bscob", shape.fields, shape.tags, {}));
+       }},
+      {"a new identifier table without its type tag",
+       [&] {
+         tools::TableShape shape = history.After("bsrecid", 168);
+         std::erase_if(shape.tags, [](const xbase::TagDefinition& t) { return t.name == "BY_TYPE"; });
+         ASSERT_TRUE(testing::MakeTable(engine, new_dir + "bsrecid", shape.fields, shape.tags, {}));
+       }},
+      {"a new payer table without the insurance type",
+       [&] {
+         const tools::TableShape shape = history.Before("bscpayer", 168);
+         ASSERT_TRUE(testing::MakeTable(engine, new_dir + "bscpayer", shape.fields, shape.tags, {}));
+       }},
+      {"a payer sequence that is not a number, on a payer with an authorisation",
+       [&] {
+         Old("bscpayer", 168, {Payer{"3", "A1", "COM", "", {"P", "T", "", "", "", ""}}.ToRecord()});
+       }},
+      {"a claim number that cannot be read",
+       [&] { Old("bscpayer", 168, {Payer{"", "01", "COM", "", {}, {"1", "", "", ""}}.ToRecord()}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare(kSomeClaims, kSomePayers);
+    c.spoil();
+    EXPECT_FALSE(Convert());
+  }
+}
+
+TEST_F(PayersFixture, AFurtherPayerWithoutANumberedSequenceNeedsNoNumber) {
+  Prepare({}, {{"3", "A1", "MCB", "", {}, {"1", "2", "3", "4"}}, {"3", "02", "COM", "22"}});
+  ASSERT_TRUE(Convert());
+  EXPECT_EQ(Rows("bscpayer", kPayerFields), (std::vector<std::string>{"3|A1|22", "3|02|"}));
+  EXPECT_EQ(Rows("bsrecid", kIdFields), RowList{});
+  EXPECT_EQ(Rows("bscob", kCobFields), RowList{});
+}
+
+// Every file operation of one conversion failing in turn: a run that
+// answers true has written exactly what the clean run wrote.
+TEST(PayersFaults, NoFaultPassesAsSuccess) {
+  using testing::Op;
+  const int failures = testing::SweepFaults(
+      {Op::kOpenFile, Op::kRead, Op::kWrite, Op::kFlush, Op::kSize, Op::kLockRange},
+      [](testing::FaultRun& run) {
+        struct Fixture : PayersFixture {
+          void TestBody() override {}
+        } f;
+        f.SetUp();
+        f.Prepare(kSomeClaims, kSomePayers);
+        const testing::FileSnapshot before = f.in.Snapshot("install/update");
+        run.Arm(f.in.os, before);
+        const bool ok = ConvertClaimPayers(f.in.call, f.old_dir, f.new_dir);
+        EXPECT_TRUE(f.engine->open_tables.empty()) << run.where();
+        run.Finish(ok, "", ok ? f.in.Snapshot("install/update") : before);
+        f.TearDown();
+      });
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace
