@@ -3,7 +3,9 @@
 #include <string>
 
 #include "context/update_message.h"
+#include "convert/claim_payers.h"
 #include "convert/conversion.h"
+#include "convert/line_details.h"
 #include "replace/single_table_update.h"
 
 namespace tabmend::engine {
@@ -32,8 +34,8 @@ constexpr ConversionRow kConversions[] = {
     {Conversion::kSubmitterVersions, nullptr, OldTables::kBackup},
     {Conversion::kAttachNarratives, nullptr, OldTables::kBackup},
     {Conversion::kClaimDetails, nullptr, OldTables::kBackup},
-    {Conversion::kClaimPayers, nullptr, OldTables::kBackup},
-    {Conversion::kLineDetails, nullptr, OldTables::kBackup},
+    {Conversion::kClaimPayers, convert::ConvertClaimPayers, OldTables::kBackup},
+    {Conversion::kLineDetails, convert::ConvertLineDetails, OldTables::kBackup},
 };
 
 // The hook of a conversion this build has; empty otherwise.
