@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "context/directories.h"
 #include "convert/claim_key.h"
+#include "convert/conversion_run.h"
 #include "convert/convert_table.h"
 #include "convert/identifier_record.h"
 #include "convert/payer_amount_record.h"
@@ -109,15 +109,15 @@ class PayerConversion {
       : old_claims_(call), old_payers_(call), new_payers_(call), amounts_(call), ids_(call) {}
 
   bool Run(const std::string& old_folder, const std::string& new_folder) {
-    if (!old_claims_.Open(old_folder, "bsclaim", "C_CLAIM") || !OnTop(old_claims_)) return false;
-    if (!old_payers_.Open(old_folder, "bscpayer", "CP_CLAIM")) return false;
+    bool any = false;
+    if (!OpenAtTop(old_claims_, old_folder, "bsclaim", "C_CLAIM") ||
+        !OpenAtTop(old_payers_, old_folder, "bscpayer", "CP_CLAIM", &any) ||
+        !OpenAtTop(new_payers_, new_folder, "bscpayer", "CP_CLAIM") ||
+        !OpenAtTop(amounts_, new_folder, "bscob", "BY_CLMTYP") ||
+        !OpenAtTop(ids_, new_folder, "bsrecid", "BY_TYPE") || !LookUpFields()) {
+      return false;
+    }
     bool error = false;
-    const bool any = old_payers_.Top(&error);
-    if (error) return false;
-    if (!new_payers_.Open(new_folder, "bscpayer", "CP_CLAIM") || !OnTop(new_payers_)) return false;
-    if (!amounts_.Open(new_folder, "bscob", "BY_CLMTYP") || !OnTop(amounts_)) return false;
-    if (!ids_.Open(new_folder, "bsrecid", "BY_TYPE") || !OnTop(ids_)) return false;
-    if (!LookUpFields()) return false;
 
     PayerSlots slots;
     std::optional<ClaimNumber> previous;
@@ -138,14 +138,7 @@ class PayerConversion {
     return xbase::d4reindex(amounts_.table()) == 0 && xbase::d4reindex(ids_.table()) == 0;
   }
 
-  // In the order the tables were opened; true when every one closed cleanly.
-  bool Close() {
-    bool ok = true;
-    for (ConvertTable* t : {&old_claims_, &old_payers_, &new_payers_, &amounts_, &ids_}) {
-      ok = t->Close() && ok;
-    }
-    return ok;
-  }
+  bool Close() { return CloseInOrder({&old_claims_, &old_payers_, &new_payers_, &amounts_, &ids_}); }
 
  private:
   struct OldPayerFields {
@@ -157,12 +150,6 @@ class PayerConversion {
     std::array<xbase::Field*, kAuthorisations> authorisation_types{};
     std::array<xbase::Field*, kAmountRules.size()> amounts{};
   };
-
-  static bool OnTop(ConvertTable& table) {
-    bool error = false;
-    table.Top(&error);
-    return !error;
-  }
 
   bool LookUpFields() {
     referring_last_name_ = old_claims_.Optional("C_REFLNAME");
@@ -316,12 +303,7 @@ class PayerConversion {
 
 bool ConvertClaimPayers(context::Call& call, const std::string& old_folder,
                         const std::string& new_folder) {
-  PayerConversion conversion(call);
-  const bool converted = conversion.Run(context::AddTrailingBackslash(old_folder),
-                                        context::AddTrailingBackslash(new_folder));
-  const bool closed = conversion.Close();
-  xbase::code4errorCode(call.state.EngineHandle, 0);
-  return converted && closed;
+  return RunConversion<PayerConversion>(call, old_folder, new_folder);
 }
 
 }  // namespace tabmend::convert

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "context/directories.h"
 #include "context/trim.h"
 #include "convert/claim_key.h"
+#include "convert/conversion_run.h"
 #include "convert/convert_table.h"
 #include "convert/identifier_record.h"
 #include "convert/narrative_lines.h"
@@ -65,17 +65,15 @@ class LineConversion {
       : call_(call), old_lines_(call), names_(call), remarks_(call), ids_(call), amounts_(call) {}
 
   bool Run(const std::string& old_folder, const std::string& new_folder) {
-    if (!old_lines_.Open(old_folder, "bslinesa", "L_CLAIM")) return false;
-    bool error = false;
-    const bool any = old_lines_.Top(&error);
-    if (error) return false;
-    if (!Open(names_, new_folder, "bsrecnm", "BY_TYPE") ||
-        !Open(remarks_, new_folder, "bsrecrn", "BY_CLMTYP") ||
-        !Open(ids_, new_folder, "bsrecid", "BY_TYPE") ||
-        !Open(amounts_, new_folder, "bscob", "BY_CLMTYP")) {
+    bool any = false;
+    if (!OpenAtTop(old_lines_, old_folder, "bslinesa", "L_CLAIM", &any) ||
+        !OpenAtTop(names_, new_folder, "bsrecnm", "BY_TYPE") ||
+        !OpenAtTop(remarks_, new_folder, "bsrecrn", "BY_CLMTYP") ||
+        !OpenAtTop(ids_, new_folder, "bsrecid", "BY_TYPE") ||
+        !OpenAtTop(amounts_, new_folder, "bscob", "BY_CLMTYP") || !LookUpFields()) {
       return false;
     }
-    if (!LookUpFields()) return false;
+    bool error = false;
 
     for (bool on = any; on; on = old_lines_.Skip(&error)) {
       if (xbase::d4deleted(old_lines_.table()) != 0) continue;
@@ -90,12 +88,7 @@ class LineConversion {
     return true;
   }
 
-  // In the order the tables were opened; true when every one closed cleanly.
-  bool Close() {
-    bool ok = true;
-    for (ConvertTable* t : {&old_lines_, &names_, &remarks_, &ids_, &amounts_}) ok = t->Close() && ok;
-    return ok;
-  }
+  bool Close() { return CloseInOrder({&old_lines_, &names_, &remarks_, &ids_, &amounts_}); }
 
  private:
   struct OldLineFields {
@@ -131,14 +124,6 @@ class LineConversion {
     xbase::Field* narrative_type = nullptr;
     xbase::Field* text = nullptr;
   };
-
-  static bool Open(ConvertTable& table, const std::string& folder, std::string_view base,
-                   std::string_view tag) {
-    bool error = false;
-    if (!table.Open(folder, base, tag)) return false;
-    table.Top(&error);
-    return !error;
-  }
 
   bool LookUpFields() {
     old_.claim = old_lines_.Required("CLAIM");
@@ -339,12 +324,7 @@ SplitName SplitPurchasedServiceName(std::string_view text) {
 
 bool ConvertLineDetails(context::Call& call, const std::string& old_folder,
                         const std::string& new_folder) {
-  LineConversion conversion(call);
-  const bool converted = conversion.Run(context::AddTrailingBackslash(old_folder),
-                                        context::AddTrailingBackslash(new_folder));
-  const bool closed = conversion.Close();
-  xbase::code4errorCode(call.state.EngineHandle, 0);
-  return converted && closed;
+  return RunConversion<LineConversion>(call, old_folder, new_folder);
 }
 
 }  // namespace tabmend::convert

@@ -9,7 +9,6 @@
 
 #include "convert/claim_payers.h"
 #include "conversion_fixture.h"
-#include "support/fault_sweep.h"
 
 namespace tabmend::convert {
 namespace {
@@ -325,21 +324,9 @@ TEST_F(PayersFixture, AFurtherPayerWithoutANumberedSequenceNeedsNoNumber) {
 // answers true has written exactly what the clean run wrote.
 TEST(PayersFaults, NoFaultPassesAsSuccess) {
   using testing::Op;
-  const int failures = testing::SweepFaults(
-      {Op::kOpenFile, Op::kRead, Op::kWrite, Op::kFlush, Op::kSize, Op::kLockRange},
-      [](testing::FaultRun& run) {
-        struct Fixture : PayersFixture {
-          void TestBody() override {}
-        } f;
-        f.SetUp();
-        f.Prepare(kSomeClaims, kSomePayers);
-        const testing::FileSnapshot before = f.in.Snapshot("install/update");
-        run.Arm(f.in.os, before);
-        const bool ok = ConvertClaimPayers(f.in.call, f.old_dir, f.new_dir);
-        EXPECT_TRUE(f.engine->open_tables.empty()) << run.where();
-        run.Finish(ok, "", ok ? f.in.Snapshot("install/update") : before);
-        f.TearDown();
-      });
+  const int failures = testing::SweepConversion<PayersFixture>(
+      {Op::kOpenFile, Op::kRead, Op::kWrite, Op::kFlush, Op::kSize, Op::kLockRange}, [](PayersFixture& f) { f.Prepare(kSomeClaims, kSomePayers); },
+      [](PayersFixture& f) { return ConvertClaimPayers(f.in.call, f.old_dir, f.new_dir); });
   EXPECT_GT(failures, 0);
 }
 

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "replace/common_field_copy.h"
 #include "replace/history_fixture.h"
 #include "replace/tables.h"
+#include "support/fault_sweep.h"
 
 namespace tabmend::testing {
 
@@ -78,5 +80,27 @@ struct ConversionFixture : HistoryFixture {
     EXPECT_EQ(engine->error_code, 0);
   }
 };
+
+// Every call of `ops` during one conversion failing in turn, each on a
+// fresh `Fixture` that `prepare` fills: a run that answers true must have
+// written exactly what the clean run wrote, and no run leaves a table
+// open. Answers how many runs failed.
+template <class Fixture>
+int SweepConversion(const std::vector<Op>& ops, const std::function<void(Fixture&)>& prepare,
+                    const std::function<bool(Fixture&)>& convert) {
+  return SweepFaults(ops, [&](FaultRun& run) {
+    struct Fresh : Fixture {
+      void TestBody() override {}
+    } f;
+    f.SetUp();
+    prepare(f);
+    const FileSnapshot before = f.in.Snapshot("install/update");
+    run.Arm(f.in.os, before);
+    const bool ok = convert(f);
+    EXPECT_TRUE(f.engine->open_tables.empty()) << run.where();
+    run.Finish(ok, "", ok ? f.in.Snapshot("install/update") : before);
+    f.TearDown();
+  });
+}
 
 }  // namespace tabmend::testing

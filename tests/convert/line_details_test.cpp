@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "conversion_fixture.h"
-#include "support/fault_sweep.h"
 
 namespace tabmend::convert {
 namespace {
@@ -269,20 +268,9 @@ TEST_F(LinesFixture, FailsWithoutWhatItReadsOrWrites) {
 // answers true has written exactly what the clean run wrote.
 TEST(LinesFaults, NoFaultPassesAsSuccess) {
   using testing::Op;
-  const int failures = testing::SweepFaults(
-      {Op::kOpenFile, Op::kRead, Op::kWrite, Op::kFlush, Op::kSize}, [](testing::FaultRun& run) {
-        struct Fixture : LinesFixture {
-          void TestBody() override {}
-        } f;
-        f.SetUp();
-        f.Prepare(kSomeLines);
-        const testing::FileSnapshot before = f.in.Snapshot("install/update");
-        run.Arm(f.in.os, before);
-        const bool ok = ConvertLineDetails(f.in.call, f.old_dir, f.new_dir);
-        EXPECT_TRUE(f.engine->open_tables.empty()) << run.where();
-        run.Finish(ok, "", ok ? f.in.Snapshot("install/update") : before);
-        f.TearDown();
-      });
+  const int failures = testing::SweepConversion<LinesFixture>(
+      {Op::kOpenFile, Op::kRead, Op::kWrite, Op::kFlush, Op::kSize}, [](LinesFixture& f) { f.Prepare(kSomeLines); },
+      [](LinesFixture& f) { return ConvertLineDetails(f.in.call, f.old_dir, f.new_dir); });
   EXPECT_GT(failures, 0);
 }
 
