@@ -223,9 +223,12 @@ class PayerConversion {
          at = new_payers_.SeekNext(prefix, true)) {
       if (at == SeekAnswer::kError) return false;
       if (Text(new_sequence_) != item.sequence) continue;
+      // Locked while it changes. The lock goes once the record is written:
+      // held locks pile up in the system, each further one dearer.
       xbase::Table* table = new_payers_.table();
       return xbase::d4lockInternal(table, xbase::d4recNoLow(table), 1, 1) == 0 &&
-             SetText(insurance_type_, item.msp_type) && new_payers_.Write();
+             SetText(insurance_type_, item.msp_type) && new_payers_.Write() &&
+             xbase::d4unlock(table) == 0;
     }
     return true;
   }
