@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/claim_payers.h"
-#include "conversion_fixture.h"
+#include "related_tables_fixture.h"
 
 namespace tabmend::convert {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_fixture.h"
+#include "related_tables_fixture.h"
 
 namespace tabmend::convert {
 namespace {
