@@ -3,6 +3,8 @@
 #include <string>
 
 #include "context/update_message.h"
+#include "convert/attach_narratives.h"
+#include "convert/claim_details.h"
 #include "convert/conversion.h"
 #include "replace/single_table_update.h"
 
@@ -30,8 +32,8 @@ constexpr ConversionRow kConversions[] = {
     {Conversion::kProviderPoaRequired, nullptr, OldTables::kBackup},
     {Conversion::kClaimDayCounts, nullptr, OldTables::kBackup},
     {Conversion::kSubmitterVersions, nullptr, OldTables::kBackup},
-    {Conversion::kAttachNarratives, nullptr, OldTables::kBackup},
-    {Conversion::kClaimDetails, nullptr, OldTables::kBackup},
+    {Conversion::kAttachNarratives, convert::ConvertAttachNarratives, OldTables::kBackup},
+    {Conversion::kClaimDetails, convert::ConvertClaimDetails, OldTables::kBackup},
     {Conversion::kClaimPayers, nullptr, OldTables::kBackup},
     {Conversion::kLineDetails, nullptr, OldTables::kBackup},
 };
