@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion_fixture.h"
+#include "support/fault_sweep.h"
 
 namespace tabmend::convert {
 namespace {
@@ -12,7 +13,7 @@ using testing::Values;
 
 constexpr int kUpdate = 165;
 
-struct AttachNarrativesTest : testing::ConversionFixture {
+struct AttachNarrativesTest : ::testing::Test, testing::ConversionFolders {
   tools::TableShape OldShape() const { return history.Before("bsattach", kUpdate); }
   tools::TableShape NewShape() const { return history.After("bsattach", kUpdate); }
 
@@ -126,11 +127,45 @@ TEST_F(AttachNarrativesTest, FailsWhenATableOrAFieldItWritesIsMissing) {
   EXPECT_EQ(engine->error_code, 0);
 }
 
+// A memo file cut short after its header: the texts cannot be read, which
+// is not the same as having none.
+TEST_F(AttachNarrativesTest, AMemoThatCannotBeReadFails) {
+  Make(old_folder, OldShape(), {Old("1", "1", "text", "", "")});
+  Make(new_folder, NewShape(), {New("1", "1")});
+  const std::string dbt = "old/bsattach.dbt";
+  in.Write(dbt, in.Read(dbt).substr(0, 512));
+  EXPECT_FALSE(Convert());
+  EXPECT_EQ(engine->error_code, 0);
+}
+
 TEST_F(AttachNarrativesTest, ARecordThatCannotBeLockedFails) {
   Make(old_folder, OldShape(), {Old("1", "1", "text", "", "")});
   Make(new_folder, NewShape(), {New("1", "1")});
   in.os.FailNth(testing::Op::kLockRange, 1);
   EXPECT_FALSE(Convert());
+}
+
+// Each file operation fails in turn, memo reads and writes among them: the
+// conversion answers false, or gives exactly the clean run's records. A memo
+// that could not be read is never taken for an empty one.
+TEST(AttachNarrativesFaults, EveryFailedFileOperationFailsTheConversion) {
+  using testing::Op;
+  const std::vector<Op> ops{Op::kOpenFile, Op::kRead,      Op::kWrite,       Op::kTruncate,
+                            Op::kFlush,    Op::kSize,      Op::kLockRange,   Op::kUnlockRange};
+  const std::vector<testing::ConversionFolders::Ordered> bsattach{{"bsattach", "L_CLAIM", "CLAIM"}};
+  const int failures = testing::SweepFaults(ops, [&](testing::FaultRun& run) {
+    testing::ConversionFolders f;
+    f.Make(f.old_folder, f.history.Before("bsattach", kUpdate),
+           {Old("1", "1", "one\r\nline", "", "x"), Old("1", "2", "", "two", ""), Old("3", "1", "", "", "three")});
+    f.Make(f.new_folder, f.history.After("bsattach", kUpdate),
+           {New("1", "1"), New("1", "2"), New("2", "1", "", "", "", true), New("3", "1")});
+    run.Arm(f.in.os, f.SweptState(false, bsattach));
+    const bool ok = ConvertAttachNarratives(f.in.call, f.old_folder, f.new_folder);
+    EXPECT_EQ(f.engine->error_code, 0) << run.where();
+    if (!run.clean()) f.in.os.FailNth(run.op(), 0);
+    run.Finish(ok, "", f.SweptState(ok, bsattach));
+  });
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace
