@@ -11,8 +11,11 @@
 #include "convert/conversion_run.h"
 #include "convert/convert_table.h"
 #include "convert/identifier_record.h"
+#include "convert/memo_text.h"
+#include "convert/name_record.h"
 #include "convert/narrative_lines.h"
 #include "convert/payer_amount_record.h"
+#include "convert/remark_record.h"
 #include "xbase/index_calls.h"
 #include "xbase/table_calls.h"
 
@@ -101,30 +104,6 @@ class LineConversion {
     std::array<std::array<xbase::Field*, 2>, kReferenceFields.size()> references{};
     std::array<xbase::Field*, kLineAdjustments.size()> amounts{};
   };
-  struct NameFields {
-    xbase::Field* claim = nullptr;
-    xbase::Field* type = nullptr;
-    xbase::Field* seqa = nullptr;
-    xbase::Field* seqb = nullptr;
-    xbase::Field* seqc = nullptr;
-    xbase::Field* qualifier = nullptr;
-    xbase::Field* entity = nullptr;
-    xbase::Field* last = nullptr;
-    xbase::Field* first = nullptr;
-    xbase::Field* middle = nullptr;
-    xbase::Field* suffix = nullptr;
-  };
-  struct RemarkFields {
-    xbase::Field* claim = nullptr;
-    xbase::Field* type = nullptr;
-    xbase::Field* seqa = nullptr;
-    xbase::Field* seqb = nullptr;
-    xbase::Field* seqc = nullptr;
-    xbase::Field* segment = nullptr;
-    xbase::Field* narrative_type = nullptr;
-    xbase::Field* text = nullptr;
-  };
-
   bool LookUpFields() {
     old_.claim = old_lines_.Required("CLAIM");
     old_.line = old_lines_.Required("LINE");
@@ -141,13 +120,8 @@ class LineConversion {
       old_.amounts[a] = old_lines_.Optional(kLineAdjustments[a].field);
     }
 
-    name_ = {names_.Required("NM_CLAIM"), names_.Required("NM_TYPE"),  names_.Required("NM_SEQA"),
-             names_.Required("NM_SEQB"),  names_.Required("NM_SEQC"),  names_.Required("NM_QUAL"),
-             names_.Required("NM_ENTCD"), names_.Required("NM_LNAME"), names_.Required("NM_FNAME"),
-             names_.Required("NM_MI"),    names_.Required("NM_SUFX")};
-    remark_ = {remarks_.Required("RE_CLAIM"), remarks_.Required("RE_TYPE"),  remarks_.Required("RE_SEQA"),
-               remarks_.Required("RE_SEQB"),  remarks_.Required("RE_SEQC"),  remarks_.Required("RE_SEGID"),
-               remarks_.Required("RE_NTTYP"), remarks_.Required("RE_NRTVA")};
+    name_ = NameRecordFields::Lookup(names_);
+    remark_ = RemarkRecordFields::Lookup(remarks_);
     id_fields_.Bind(ids_);
     id_line_ = ids_.Required("ID_SEQB");
     amount_records_.emplace(amounts_, false);
@@ -199,22 +173,17 @@ class LineConversion {
     if (!LineHas(names_, claim, type, name_.seqb, line, &present)) return false;
     if (present) return true;
     const bool person = !name.first.empty();
-    return names_.Append() && AssignClaimNumber(name_.claim, claim) && SetText(name_.type, type) &&
-           SetNumber(name_.seqa, 0) && SetNumber(name_.seqb, line) && SetNumber(name_.seqc, 0) &&
-           SetText(name_.qualifier, qualifier) && SetText(name_.entity, person ? "1" : "2") &&
-           SetText(name_.last, name.last) &&
+    return AppendNameRecord(names_, name_, claim, type, line, qualifier) &&
+           SetText(name_.entity, person ? "1" : "2") && SetText(name_.last, name.last) &&
            (!person || (SetText(name_.first, name.first) && SetText(name_.middle, name.middle) &&
                         SetText(name_.suffix, name.suffix))) &&
            names_.Write();
   }
 
   bool AddNarrative(ClaimNumber claim, long line) {
-    // A memo that cannot be read would read as no narrative and be lost.
-    xbase::Engine* engine = call_.state.EngineHandle;
-    xbase::code4errorCode(engine, 0);
-    const std::string narrative(
-        context::Trim(old_.narrative == nullptr ? std::string() : xbase::f4memoStr(old_.narrative)));
-    if (xbase::code4errorCode(engine, 0) != 0) return false;
+    std::string memo;
+    if (!ReadMemoText(call_, old_.narrative, &memo)) return false;
+    const std::string_view narrative = context::Trim(memo);
     if (narrative.empty()) return true;
     std::string type = Text(old_.narrative_type);
     if (type.empty()) type = kDefaultNarrativeType;
@@ -225,10 +194,8 @@ class LineConversion {
     long position = 0;
     for (const std::string& text : SplitNarrativeLines(narrative)) {
       ++position;
-      if (!remarks_.Append() || !AssignClaimNumber(remark_.claim, claim) ||
-          !SetText(remark_.type, kNarrative) || !SetNumber(remark_.seqa, 0) ||
-          !SetNumber(remark_.seqb, line) || !SetNumber(remark_.seqc, position) ||
-          !SetText(remark_.segment, type == "K3" ? "K3" : "NTE") ||
+      if (!AppendRemarkRecord(remarks_, remark_, claim, kNarrative, line, position,
+                              type == "K3" ? "K3" : "NTE") ||
           !SetText(remark_.narrative_type, type) || !SetText(remark_.text, text) || !remarks_.Write()) {
         return false;
       }
@@ -293,8 +260,8 @@ class LineConversion {
   ConvertTable ids_;
   ConvertTable amounts_;
   OldLineFields old_;
-  NameFields name_;
-  RemarkFields remark_;
+  NameRecordFields name_;
+  RemarkRecordFields remark_;
   IdentifierTable id_fields_;
   xbase::Field* id_line_ = nullptr;
   std::optional<PayerAmountTable> amount_records_;

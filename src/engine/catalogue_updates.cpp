@@ -3,6 +3,8 @@
 #include <string>
 
 #include "context/update_message.h"
+#include "convert/attach_narratives.h"
+#include "convert/claim_details.h"
 #include "convert/claim_payers.h"
 #include "convert/conversion.h"
 #include "convert/line_details.h"
@@ -32,8 +34,8 @@ constexpr ConversionRow kConversions[] = {
     {Conversion::kProviderPoaRequired, nullptr, OldTables::kBackup},
     {Conversion::kClaimDayCounts, nullptr, OldTables::kBackup},
     {Conversion::kSubmitterVersions, nullptr, OldTables::kBackup},
-    {Conversion::kAttachNarratives, nullptr, OldTables::kBackup},
-    {Conversion::kClaimDetails, nullptr, OldTables::kBackup},
+    {Conversion::kAttachNarratives, convert::ConvertAttachNarratives, OldTables::kBackup},
+    {Conversion::kClaimDetails, convert::ConvertClaimDetails, OldTables::kBackup},
     {Conversion::kClaimPayers, convert::ConvertClaimPayers, OldTables::kBackup},
     {Conversion::kLineDetails, convert::ConvertLineDetails, OldTables::kBackup},
 };
