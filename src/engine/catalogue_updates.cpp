@@ -10,6 +10,7 @@
 #include "convert/line_details.h"
 #include "replace/multi_folder_update.h"
 #include "replace/single_table_update.h"
+#include "replace/table_introduction.h"
 
 namespace tabmend::engine {
 
@@ -120,11 +121,25 @@ UpdateEntry ConversionMissing(const CatalogueRow& row, replace::UpdateContext& c
           [] {}};
 }
 
+UpdateEntry Introduction(const CatalogueRow& row, replace::UpdateContext& context) {
+  replace::TableIntroduction intro;
+  intro.number = row.number;
+  intro.marker = std::string(row.marker);
+  for (std::size_t i = 0; i < row.TableCount(); ++i) intro.tables.emplace_back(row.tables[i]);
+  intro.clone = row.clone;
+  // Nothing to undo: the flag is never set, so the restore is never called.
+  return {row.number,
+          [&context, intro](bool& applied) {
+            return replace::RunTableIntroduction(context.call, intro, applied);
+          },
+          [] {}};
+}
+
 }  // namespace
 
 bool IsBuilt(const CatalogueRow& row) {
-  if (row.conversion != Conversion::kNone && !ConversionHook(row.conversion)) return false;
-  return row.kind != Template::kIntroduction;
+  // Every template is built; only conversions may still be missing.
+  return row.conversion == Conversion::kNone || static_cast<bool>(ConversionHook(row.conversion));
 }
 
 UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) {
@@ -151,6 +166,8 @@ UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) 
               },
               [&context, update] { replace::RestoreMultiFolderUpdate(context, update); }};
     }
+    case Template::kIntroduction:
+      return Introduction(row, context);
     default:
       return NotBuilt(row.number);
   }
