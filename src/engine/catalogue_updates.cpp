@@ -6,6 +6,7 @@
 #include "convert/attach_narratives.h"
 #include "convert/claim_details.h"
 #include "convert/conversion.h"
+#include "replace/multi_folder_update.h"
 #include "replace/single_table_update.h"
 
 namespace tabmend::engine {
@@ -64,6 +65,22 @@ replace::SingleTableUpdate SingleTable(const CatalogueRow& row) {
   return update;
 }
 
+replace::MultiFolderUpdate MultiFolder(const CatalogueRow& row) {
+  replace::MultiFolderUpdate update;
+  update.replacement = SingleTable(row);
+  update.replacement.tables.clear();
+  for (std::size_t i = 0; i < row.TableCount(); ++i) {
+    update.replacement.tables.emplace_back(row.tables[i]);
+  }
+  update.marker = std::string(row.marker);
+  update.all_folders = row.kind == Template::kAllFolder;
+  return update;
+}
+
+bool IsSingleTable(const CatalogueRow& row) {
+  return row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
+}
+
 UpdateEntry NotBuilt(int number) {
   return {number,
           [](bool& applied) {
@@ -73,19 +90,30 @@ UpdateEntry NotBuilt(int number) {
           [] {}};
 }
 
-// A single-table update whose conversion this build does not have yet.
-// Passing over it while its table still needs it would report success and
-// lose data: a later update replaces the same table without the old field,
-// and its values could then never be converted. So the run stops there.
+// An update whose conversion this build does not have yet. Passing over it
+// while a table of one of its folders still needs it would report success
+// and lose data: a later update replaces the same table without the old
+// field, and its values could then never be converted. So the run stops
+// there, before anything is touched.
 UpdateEntry ConversionMissing(const CatalogueRow& row, replace::UpdateContext& context) {
   const replace::NeedTest test = row.test;
   const int number = row.number;
+  const bool single = IsSingleTable(row);
+  const replace::MultiFolderUpdate update = single ? replace::MultiFolderUpdate{} : MultiFolder(row);
   return {number,
-          [&context, test, number](bool& applied) {
+          [&context, test, number, single, update](bool& applied) {
             applied = false;
-            if (!context.ops.needed(test, context.call.state.dirs.DataDir)) return true;
-            context.call.state.ErrorText = context::UpdateMessage(number, context::kCannotConvert);
-            return false;
+            const std::string& data = context.call.state.dirs.DataDir;
+            const replace::FolderList folders =
+                single ? replace::FolderList{{}} : replace::ListFolders(context, update);
+            for (const replace::FolderEntry& f : folders) {
+              if (context.ops.needed(test, data + f.name)) {
+                context.call.state.ErrorText =
+                    context::UpdateMessage(number, context::kCannotConvert);
+                return false;
+              }
+            }
+            return true;
           },
           [] {}};
 }
@@ -94,13 +122,12 @@ UpdateEntry ConversionMissing(const CatalogueRow& row, replace::UpdateContext& c
 
 bool IsBuilt(const CatalogueRow& row) {
   if (row.conversion != Conversion::kNone && !ConversionHook(row.conversion)) return false;
-  return row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
+  return row.kind != Template::kIntroduction;
 }
 
 UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) {
   if (!IsBuilt(row)) {
-    const bool single = row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
-    if (single && row.conversion != Conversion::kNone) return ConversionMissing(row, context);
+    if (row.conversion != Conversion::kNone) return ConversionMissing(row, context);
     return NotBuilt(row.number);
   }
   switch (row.kind) {
@@ -112,6 +139,15 @@ UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) 
                 return replace::RunSingleTableUpdate(context, update, applied);
               },
               [&context, update] { replace::RestoreSingleTableUpdate(context, update); }};
+    }
+    case Template::kMultiFolder:
+    case Template::kAllFolder: {
+      replace::MultiFolderUpdate update = MultiFolder(row);
+      return {row.number,
+              [&context, update](bool& applied) {
+                return replace::RunMultiFolderUpdate(context, update, applied);
+              },
+              [&context, update] { replace::RestoreMultiFolderUpdate(context, update); }};
     }
     default:
       return NotBuilt(row.number);
