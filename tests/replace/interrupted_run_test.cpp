@@ -8,6 +8,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "engine/catalogue.h"
 #include "engine/release_table.h"
 #include "engine/release_text.h"
 #include "host/entry_rules.h"
@@ -64,6 +65,28 @@ struct SmallInstallation {
                                            2, &error))
         << error;
     xbase::code4initUndo(engine);
+    // The tables that the introductions bring in are there already, in the
+    // data directory and every archive folder holding their marker: those
+    // updates are never undone, so a run that rolls back could not
+    // otherwise leave the data directory as it was.
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      if (row.kind != engine::Template::kIntroduction) continue;
+      char clone[16];
+      std::snprintf(clone, sizeof clone, "updt%04d", row.clone);
+      std::vector<std::string> folders{tmp.at("template/data")};
+      for (const auto& e : fs::recursive_directory_iterator(tmp.at("template/data"))) {
+        if (e.path().filename() == std::string(row.marker)) folders.push_back(e.path().parent_path());
+      }
+      for (std::size_t i = 0; i < row.TableCount(); ++i) {
+        for (const char* ext : {".dbf", ".mdx"}) {
+          const std::string file = std::string(row.tables[i]) + ext;
+          for (const std::string& folder : folders) {
+            fs::copy_file(tmp.at("template/server/update/clone/" + std::string(clone) + "/" + file),
+                          folder + "/" + file, fs::copy_options::skip_existing);
+          }
+        }
+      }
+    }
     // A server whose clone for one update lacks its index (by default
     // Update0132's): a run from the release fails there, after the updates
     // before it (two of them on bsprov), and rolls them back.
