@@ -60,10 +60,11 @@ if(TABMEND_NATIVE_BUILD AND EXISTS ${TABMEND_NATIVE_BUILD}/tools/tabmend-sample)
     SETUP "${SAMPLE} && ${NATIVE_RUN}"
     VERIFY "diff -r $W/site/data $W/native/data"
     ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
-  # The claim updates over the data directory and two archive folders of
-  # each root, day counts converted in every folder, as the native build does.
+  # From a release before Update0153: its day counts converted in the data
+  # directory and in two archive folders of each root, as the native build
+  # does.
   set(SAMPLE_ARCHIVES "${TABMEND_NATIVE_BUILD}/tools/tabmend-sample --out $W/site --release 1.83.0.200 --archives 2 >/dev/null")
-  add_wine_case(archive_run_matches_native_build
+  add_wine_case(day_count_archive_run_matches_native_build
     SETUP "${SAMPLE_ARCHIVES} && ${NATIVE_RUN}"
     VERIFY "diff -r $W/site/data $W/native/data"
     ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
