@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "conversion_effects.h"
 #include "engine/catalogue.h"
