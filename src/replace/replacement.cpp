@@ -300,6 +300,38 @@ Journal WithPending(const Journal& pending, const Journal& journal) {
   return merged;
 }
 
+// Adds the tables of `journal` that `into` does not name yet. A table an
+// older update also replaced is taken back from the same first backup, so
+// the first restore to name it has named its copy.
+void Gather(const Journal& journal, Journal* into) {
+  std::set<std::pair<std::string, std::string>> named;
+  for (const JournalFile& f : into->files) named.insert(TableOf(f));
+  if (into->files.empty()) into->update = journal.update;
+  for (const JournalFile& f : journal.files) {
+    if (named.count(TableOf(f)) == 0) into->files.push_back(f);
+  }
+}
+
+// A journal left by an earlier put-back is finished first; what it cannot
+// put back stays named beside this journal's own.
+void PutBackUnderJournal(platform::Os& os, const context::DirectorySet& dirs, Journal journal) {
+  std::string ignored;
+  Journal pending;
+  if (!FinishInterruptedReplacement(os, dirs, &ignored)) {
+    std::string text;
+    if (!ReadJournal(os, dirs.UpdateDir, &text) || !ParseJournal(text, &pending)) return;
+  }
+  if (journal.files.empty()) return;
+  const bool replacing = !pending.files.empty();
+  journal = WithPending(pending, journal);
+  if (!(replacing ? ReplaceJournal(os, dirs.UpdateDir, journal)
+                  : WriteJournal(os, dirs.UpdateDir, journal))) {
+    return;
+  }
+  std::string failed;
+  if (PutBackTables(os, dirs, journal, &failed)) RemoveJournal(os, dirs.UpdateDir);
+}
+
 }  // namespace
 
 void RestoreReplacement(UpdateContext& context, const Replacement& update,
@@ -333,25 +365,22 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
     std::erase_if(journal.files,
                   [&](const JournalFile& f) { return left_out.count(TableOf(f)) != 0; });
 
-    // A journal left by an earlier put-back of the rollback is finished
-    // first; what it cannot put back stays named beside this restore's own.
-    std::string ignored;
-    Journal pending;
-    if (!FinishInterruptedReplacement(os, dirs, &ignored)) {
-      std::string text;
-      if (!ReadJournal(os, dirs.UpdateDir, &text) || !ParseJournal(text, &pending)) return;
-    }
-    if (journal.files.empty()) return;
-    const bool replacing = !pending.files.empty();
-    journal = WithPending(pending, journal);
-    if (!(replacing ? ReplaceJournal(os, dirs.UpdateDir, journal)
-                    : WriteJournal(os, dirs.UpdateDir, journal))) {
+    if (context.rollback != nullptr) {
+      Gather(journal, context.rollback);
       return;
     }
-    std::string failed;
-    if (PutBackTables(os, dirs, journal, &failed)) RemoveJournal(os, dirs.UpdateDir);
+    PutBackUnderJournal(os, dirs, journal);
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
+  }
+}
+
+void FinishRollback(UpdateContext& context) {
+  if (context.rollback == nullptr) return;
+  try {
+    PutBackUnderJournal(context.call.os, context.call.state.dirs, *context.rollback);
+  } catch (...) {
+    // Reports nothing, as every restore; the journal stays for the next call.
   }
 }
 
