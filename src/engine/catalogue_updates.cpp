@@ -63,11 +63,18 @@ bool IsBuilt(const CatalogueRow& row) {
   return row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
 }
 
+Readiness ReadinessOf(const CatalogueRow& row) {
+  if (IsBuilt(row)) return Readiness::kBuilt;
+  const bool single = row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
+  return single && row.conversion != Conversion::kNone ? Readiness::kStopsIfNeeded
+                                                       : Readiness::kPassedOver;
+}
+
 UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) {
-  if (!IsBuilt(row)) {
-    const bool single = row.kind == Template::kSingleTable || row.kind == Template::kSingleTableVariant;
-    if (single && row.conversion != Conversion::kNone) return ConversionMissing(row, context);
-    return NotBuilt(row.number);
+  switch (ReadinessOf(row)) {
+    case Readiness::kBuilt: break;
+    case Readiness::kStopsIfNeeded: return ConversionMissing(row, context);
+    case Readiness::kPassedOver: return NotBuilt(row.number);
   }
   switch (row.kind) {
     case Template::kSingleTable:

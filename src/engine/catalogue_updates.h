@@ -22,4 +22,14 @@ UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context);
 // Whether this build carries out the row's procedure.
 bool IsBuilt(const CatalogueRow& row);
 
+// What a run of this build does with a row.
+enum class Readiness {
+  kBuilt,           // its procedure
+  kPassedOver,      // nothing: the update succeeds without looking
+  kStopsIfNeeded,   // its conversion is missing: the run stops where its
+                    // table still needs it (data directory), with the
+                    // conversion's message
+};
+Readiness ReadinessOf(const CatalogueRow& row);
+
 }  // namespace tabmend::engine

@@ -44,10 +44,11 @@ bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_
     case FirstUpdate::kUnlisted: return false;
     case FirstUpdate::kStart: break;
   }
+  if (call.observer != nullptr) call.observer->RunStarting(ReleaseToText(release), first.start);
   replace::UpdateContext context{call, prepared, replace::EngineTableOps(call)};
   const std::vector<UpdateEntry> updates = CatalogueUpdates(context);
   AppliedFlags applied;
-  return RunUpdates(first.start, updates, applied, error_text);
+  return RunUpdates(first.start, updates, applied, error_text, call.observer);
 }
 
 }  // namespace tabmend::engine

@@ -231,6 +231,11 @@ bool Procedure::Run(const std::vector<std::string>& names, bool& applied) {
     }
   }
   if (!Install()) return FailAfterJournal(context::kCannotInstall);
+  if (context::RunObserver* observer = context_.call.observer) {
+    for (const Folder& f : folders_) {
+      if (f.marked) observer->FolderReplaced(update_.number, f.name, update_.tables);
+    }
+  }
   Prepare(dirs_.UpdateDir, false);
   return true;
 }
@@ -279,7 +284,10 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
       if (!os.SyncDir(source)) return;
     }
     if (!WriteJournal(os, dirs.UpdateDir, journal)) return;
-    FinishInterruptedReplacement(os, dirs, &ignored);
+    if (!FinishInterruptedReplacement(os, dirs, &ignored) || context.call.observer == nullptr) return;
+    for (const JournalFile& f : journal.files) {
+      context.call.observer->FilePutBack(update.number, f.folder, f.name, f.copy);
+    }
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
   }
