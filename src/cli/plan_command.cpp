@@ -68,7 +68,9 @@ void PrintPlanText(const host::PlanReport& report, std::FILE* out) {
       std::fprintf(out, "\nthe update would fail: %s\n", plan.failure.c_str());
       return;
     case engine::FirstUpdate::kStart:
-      std::fprintf(out, ", first update %s\n", UpdateName(plan.first.start).c_str());
+      // A start number without an update of its own begins with the next.
+      std::fprintf(out, ", first update %s\n",
+                   UpdateName(plan.updates.empty() ? plan.first.start : plan.updates.front().number).c_str());
       break;
   }
   std::size_t needed = 0, tables = 0;
