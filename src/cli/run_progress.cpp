@@ -177,7 +177,7 @@ void RunProgress::PrintUpdateSummary(std::FILE* out, bool ok, const std::string&
   const std::string release = release_.empty() ? "" : "release " + release_ + ", ";
   if (ok) {
     if (first_update_ == 0) {
-      std::fprintf(out, "done: the tables are current, nothing to do\n");
+      std::fprintf(out, "done: %sthe tables are current, nothing to do\n", release.c_str());
       return;
     }
     std::fprintf(out, "done: %s%s from %s run, %s replaced %s in %s, %s carried, %.2f s\n",
@@ -190,7 +190,7 @@ void RunProgress::PrintUpdateSummary(std::FILE* out, bool ok, const std::string&
   }
   if (stopped_at_ == 0) {
     // Stopped before any update: the directories, the release or a journal.
-    std::fprintf(out, "the update did not start: %s\nNo table was changed.\n", error_text.c_str());
+    std::fprintf(out, "the update did not start: %s\nNo update ran.\n", error_text.c_str());
     return;
   }
   std::fprintf(out, "the run stopped at %s: %s\n", UpdateName(stopped_at_).c_str(), error_text.c_str());

@@ -14,7 +14,8 @@ class RunObserver {
  public:
   virtual ~RunObserver() = default;
 
-  // The release found and the first update the run starts from.
+  // The release found and the first update the run starts from (0: the
+  // release needs none).
   virtual void RunStarting(const std::string& release, int first_update) {
     (void)release, (void)first_update;
   }

@@ -39,12 +39,14 @@ bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_
   error_text = "Invalid QUILLON.EXE version number [" + ReleaseToText(release) + "].";
 
   const FirstUpdate first = FirstUpdateFor(release);
+  if (call.observer != nullptr && first.kind != FirstUpdate::kUnlisted) {
+    call.observer->RunStarting(ReleaseToText(release), first.kind == FirstUpdate::kStart ? first.start : 0);
+  }
   switch (first.kind) {
     case FirstUpdate::kNothingToDo: return true;
     case FirstUpdate::kUnlisted: return false;
     case FirstUpdate::kStart: break;
   }
-  if (call.observer != nullptr) call.observer->RunStarting(ReleaseToText(release), first.start);
   replace::UpdateContext context{call, prepared, replace::EngineTableOps(call)};
   const std::vector<UpdateEntry> updates = CatalogueUpdates(context);
   AppliedFlags applied;

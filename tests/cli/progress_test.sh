@@ -132,7 +132,10 @@ json "$work/out" '[p["kind"] for p in d["problems"]] == ["interrupted-update"]'
 run "$site" 0 plan
 grep -q '^an update was cut off' "$work/out" || bad "plan names the journal"
 run "$site" 0 update
+grep -qx 'done: release 3.2.0.0, the tables are current, nothing to do' "$work/out" || { bad "current release summary"; cat "$work/out"; }
 run "$site" 0 check
+run "$site" 0 update --json
+json "$work/out" "d['release'] == '3.2.0.0' and d['first_update'] is None and d['ok'] is True and d['updates'] == []"
 printf 'tabmend replacement journal 1\nupdate\t00x2\n' >"$site/install/update/replace.jnl"
 run "$site" 1 check
 grep -qF 'replace.jnl: an update was cut off, and its journal cannot be read' "$work/out" || { bad "unreadable journal"; cat "$work/out"; }
