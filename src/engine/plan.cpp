@@ -6,7 +6,7 @@
 #include "context/update_message.h"
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
-#include "engine/trim.h"
+#include "context/trim.h"
 #include "engine/update_structures.h"
 #include "replace/journal.h"
 #include "replace/replacement.h"
@@ -115,14 +115,13 @@ PlannedUpdate Planner::PlanReplacement(const CatalogueRow& row, Readiness readin
   const std::vector<std::string> names = Folders(row);
   std::vector<bool> marked(names.size(), false);
   bool any = false;
-  if (row.kind == Template::kAllFolder || readiness == Readiness::kStopsIfNeeded) {
+  if (row.kind == Template::kAllFolder) {
     any = Needed(row.test, "");
-    marked.assign(row.kind == Template::kAllFolder ? names.size() : 1, any);
+    marked.assign(names.size(), any);
   } else {
     for (std::size_t i = 0; i < names.size(); ++i) any = (marked[i] = Needed(row.test, names[i])) || any;
   }
   if (!any) return plan;
-  if (readiness == Readiness::kStopsIfNeeded) return fail(context::kCannotConvert);
 
   const std::size_t count = row.TableCount();
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -138,6 +137,8 @@ PlannedUpdate Planner::PlanReplacement(const CatalogueRow& row, Readiness readin
     plan.verdict = PlanVerdict::kPassedOver;
     return plan;
   }
+  // The run stops before it looks any further.
+  if (readiness == Readiness::kStopsIfNeeded) return fail(context::kCannotConvert);
 
   // The checks the run makes before it writes anything, in its order.
   if (row.locate) {
@@ -227,7 +228,7 @@ PlannedUpdate Planner::Plan(const CatalogueRow& row) {
 UpdatePlan PlanUpdates(context::Call& call, std::string_view version_text) {
   UpdatePlan plan;
   plan.interrupted = call.os.IsFile(call.state.dirs.UpdateDir + replace::kJournalName);
-  plan.release_from_text = !Trim(version_text).empty();
+  plan.release_from_text = !context::Trim(version_text).empty();
   ReleaseNumber release;
   if (!InstalledRelease(call, version_text, &release)) {
     plan.failure = kNoReleaseMessage;

@@ -103,7 +103,7 @@ content "$site/data" >"$work/after"
 cmp -s "$work/before" "$work/after" || bad "the failed run left the data changed"
 [ "$(cat "$work/err")" = "$message" ] || bad "stderr is not the entry's text: $(cat "$work/err")"
 grep -qF "the run stopped at Update0195: $message" "$work/out" || { bad "stop line"; cat "$work/out"; }
-grep -qE '^Rolled back: [0-9]+ files of [0-9]+ tables put back in 1 folder \(data folder\)' "$work/out" || { bad "rollback line"; cat "$work/out"; }
+grep -qE '^Rolled back: [0-9]+ files of [0-9]+ tables put back in 3 folders \(arch1500\\2001\\, archub92\\2001\\, data folder\)' "$work/out" || { bad "rollback line"; cat "$work/out"; }
 grep -qF "The backups stay in " "$work/out" || bad "where the backups are"
 run "$site" 1 update --json
 json "$work/out" "d['ok'] is False and d['failure']['update'] == 195 and d['failure']['message'] == '$message'"

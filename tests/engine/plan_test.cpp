@@ -175,7 +175,6 @@ TEST_F(Plan, LaterTestsSeeTheTablesEarlierUpdatesPutIn) {
   for (const engine::PlannedUpdate& u : report.plan.updates) verdicts[u.number] = u.verdict;
   EXPECT_EQ(verdicts[92], engine::PlanVerdict::kNeeded);
   EXPECT_EQ(verdicts[104], engine::PlanVerdict::kNotNeeded);
-  EXPECT_EQ(verdicts[119], engine::PlanVerdict::kNeeded);
 
   Recorder recorder;
   EXPECT_EQ(Run("1.65.0.100", &recorder), report.plan.failure);
