@@ -30,7 +30,7 @@ std::string FolderText(const std::vector<PlannedFolder>& folders, bool records) 
     text += (text.empty() ? "" : "; ") + FolderName(f.folder) + ":";
     for (std::size_t i = 0; i < f.tables.size(); ++i) {
       text += (i == 0 ? " " : ", ") + f.tables[i].table;
-      if (records) text += " " + std::to_string(f.tables[i].records);
+      if (records) text += " " + std::to_string(f.tables[i].records) + (f.tables[i].at_least ? " or more" : "");
       if (f.tables[i].earlier_update) text += " (as an earlier update leaves it)";
     }
   }
@@ -141,6 +141,7 @@ void PrintPlanJson(const host::PlanReport& report, std::FILE* out) {
       for (std::size_t t = 0; t < f.tables.size(); ++t) {
         j += std::string(t == 0 ? "" : ", ") + "{\"table\": " + JsonString(f.tables[t].table) +
              ", \"records\": " + std::to_string(f.tables[t].records) +
+             ", \"records_at_least\": " + (f.tables[t].at_least ? "true" : "false") +
              ", \"earlier_update\": " + (f.tables[t].earlier_update ? "true" : "false") + "}";
       }
       j += "]}";

@@ -23,6 +23,7 @@ using replace::MemoRule;
 struct Placed {
   std::string clone;  // the clone folder holding its structure
   long records = 0;
+  bool at_least = false;  // a conversion adds to `records`
 };
 
 // The installation as the run would find it at each update: the live
@@ -128,8 +129,9 @@ PlannedUpdate Planner::PlanReplacement(const CatalogueRow& row, Readiness readin
     if (!marked[i]) continue;
     PlannedFolder folder{names[i], {}};
     for (std::size_t t = 0; t < count; ++t) {
+      const Placed* placed = PlacedAt(names[i], row.tables[t]);
       folder.tables.push_back({std::string(row.tables[t]), Records(names[i], row.tables[t]),
-                               PlacedAt(names[i], row.tables[t]) != nullptr});
+                               placed != nullptr && placed->at_least, placed != nullptr});
     }
     plan.folders.push_back(std::move(folder));
   }
@@ -179,7 +181,12 @@ PlannedUpdate Planner::PlanReplacement(const CatalogueRow& row, Readiness readin
 
   plan.verdict = PlanVerdict::kNeeded;
   for (const PlannedFolder& f : plan.folders) {
-    for (const PlannedTable& t : f.tables) placed_[Key(f.folder, t.table)] = {clone, t.records};
+    for (std::size_t t = 0; t < f.tables.size(); ++t) {
+      // A conversion fills the related tables (all but the first) of its
+      // update from the first one's records.
+      const bool grows = f.tables[t].at_least || (row.conversion != Conversion::kNone && t > 0);
+      placed_[Key(f.folder, f.tables[t].table)] = {clone, f.tables[t].records, grows};
+    }
   }
   return plan;
 }
@@ -192,7 +199,7 @@ PlannedUpdate Planner::PlanIntroduction(const CatalogueRow& row, Readiness readi
   for (const std::string& f : Folders(row)) {
     PlannedFolder folder{f, {}};
     for (std::size_t t = 0; t < row.TableCount(); ++t) {
-      if (!HasFile(f, row.tables[t], ".dbf")) folder.tables.push_back({std::string(row.tables[t]), 0, false});
+      if (!HasFile(f, row.tables[t], ".dbf")) folder.tables.push_back({std::string(row.tables[t]), 0, false, false});
     }
     if (!folder.tables.empty()) plan.folders.push_back(std::move(folder));
   }
@@ -212,7 +219,7 @@ PlannedUpdate Planner::PlanIntroduction(const CatalogueRow& row, Readiness readi
   }
   plan.verdict = PlanVerdict::kNeeded;
   for (const PlannedFolder& f : plan.folders) {
-    for (const PlannedTable& t : f.tables) placed_[Key(f.folder, t.table)] = {clone, 0};
+    for (const PlannedTable& t : f.tables) placed_[Key(f.folder, t.table)] = {clone, 0, false};
   }
   return plan;
 }

@@ -30,6 +30,9 @@ enum class PlanVerdict {
 struct PlannedTable {
   std::string table;  // base name, lower case
   long records = 0;   // records the copy would carry (deleted ones stay behind)
+  // An earlier update's conversion adds records to the table, which only
+  // the run can count: `records` is then the least the copy carries.
+  bool at_least = false;
   // Tested on the clone table an earlier update of the plan puts there.
   bool earlier_update = false;
 };

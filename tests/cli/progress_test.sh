@@ -48,11 +48,14 @@ for release in 1.65.0.100 1.90.0.100 2.24.0.100 3.1.0.0; do
   /usr/bin/python3 - "$work/plan.json" "$work/update.json" <<'PY' || bad "plan and run of $release differ"
 import json, sys
 plan, run = (json.load(open(p)) for p in sys.argv[1:])
-planned = [(u["number"], f["folder"], [(t["table"], t["records"]) for t in f["tables"]])
+planned = [(u["number"], f["folder"], [(t["table"], t["records"], t["records_at_least"]) for t in f["tables"]])
            for u in plan["updates"] if u["verdict"] == "needed" and not u["introduction"] for f in u["folders"]]
 done = [(u["number"], f["folder"], [(t["table"], t["records"]) for t in f["tables"]])
         for u in run["updates"] for f in u["folders"]]
-if planned != done:
+def agree(p, d):  # where a conversion adds records, the plan knows the least
+    return p[:2] == d[:2] and len(p[2]) == len(d[2]) and all(
+        pt == dt and (pr == dr or (least and dr >= pr)) for (pt, pr, least), (dt, dr) in zip(p[2], d[2]))
+if len(planned) != len(done) or not all(agree(p, d) for p, d in zip(planned, done)):
     print("planned:", planned, "\ndone:   ", done)
     sys.exit(1)
 PY
@@ -64,7 +67,7 @@ done
 # The shapes the manual page gives.
 json "$work/plan.json" 'sorted(d) == ["current", "failure", "first_update", "installation", "interrupted", "release", "release_from", "updates", "would_succeed"]'
 json "$work/plan.json" 'all(sorted(u) == ["folders", "introduction", "message", "number", "verdict"] for u in d["updates"])'
-json "$work/plan.json" 'all(sorted(t) == ["earlier_update", "records", "table"] for u in d["updates"] for f in u["folders"] for t in f["tables"])'
+json "$work/plan.json" 'all(sorted(t) == ["earlier_update", "records", "records_at_least", "table"] for u in d["updates"] for f in u["folders"] for t in f["tables"])'
 json "$work/update.json" 'sorted(d) == ["failure", "first_update", "ok", "release", "updates", "updates_run"]'
 
 # Lines and summary of a run, and none with --quiet.

@@ -41,13 +41,25 @@ class Recorder final : public context::RunObserver {
   std::vector<std::pair<std::string, long>> copied_;
 };
 
-std::vector<Work> PlannedWork(const engine::UpdatePlan& plan) {
+// The plan's work; where it knows only the least a copy carries (records
+// a conversion adds), the count the run gave is taken if it is no less.
+std::vector<Work> PlannedWork(const engine::UpdatePlan& plan, const std::vector<Work>& done = {}) {
   std::vector<Work> work;
   for (const engine::PlannedUpdate& u : plan.updates) {
     if (u.verdict != engine::PlanVerdict::kNeeded || u.introduction) continue;
     for (const engine::PlannedFolder& f : u.folders) {
       std::vector<std::pair<std::string, long>> tables;
-      for (const engine::PlannedTable& t : f.tables) tables.emplace_back(t.table, t.records);
+      for (std::size_t i = 0; i < f.tables.size(); ++i) {
+        const engine::PlannedTable& t = f.tables[i];
+        long records = t.records;
+        const std::size_t k = work.size();
+        if (t.at_least && k < done.size() && std::get<0>(done[k]) == u.number &&
+            std::get<1>(done[k]) == f.folder && i < std::get<2>(done[k]).size() &&
+            std::get<2>(done[k])[i].second >= t.records) {
+          records = std::get<2>(done[k])[i].second;
+        }
+        tables.emplace_back(t.table, records);
+      }
       work.emplace_back(u.number, f.folder, tables);
     }
   }
@@ -131,7 +143,7 @@ TEST_F(Plan, ChangesNothingAndAgreesWithTheRun) {
     Recorder recorder;
     const std::string failure = Run(c.release, &recorder);
     EXPECT_EQ(report.plan.failure, failure);
-    EXPECT_EQ(PlannedWork(report.plan), recorder.work);
+    EXPECT_EQ(PlannedWork(report.plan, recorder.work), recorder.work);
   }
 }
 
@@ -178,7 +190,7 @@ TEST_F(Plan, LaterTestsSeeTheTablesEarlierUpdatesPutIn) {
 
   Recorder recorder;
   EXPECT_EQ(Run("1.65.0.100", &recorder), report.plan.failure);
-  EXPECT_EQ(PlannedWork(report.plan), recorder.work);
+  EXPECT_EQ(PlannedWork(report.plan, recorder.work), recorder.work);
 }
 
 // What the plan says before any update: the release, and what stops a run
