@@ -75,6 +75,7 @@ void PrintPlanText(const host::PlanReport& report, std::FILE* out) {
   }
   std::size_t needed = 0, tables = 0;
   long records = 0;
+  bool at_least = false;
   std::set<std::string> folders;
   for (const PlannedUpdate& u : plan.updates) {
     const std::string name = UpdateName(u.number);
@@ -85,7 +86,10 @@ void PrintPlanText(const host::PlanReport& report, std::FILE* out) {
         for (const PlannedFolder& f : u.folders) {
           folders.insert(f.folder);
           tables += f.tables.size();
-          for (const auto& t : f.tables) records += t.records;
+          for (const auto& t : f.tables) {
+            records += t.records;
+            at_least = at_least || t.at_least;
+          }
         }
         std::fprintf(out, "%s  %s  %s\n", name.c_str(), u.introduction ? "brings in" : "needed   ",
                      FolderText(u.folders, !u.introduction).c_str());
@@ -100,9 +104,9 @@ void PrintPlanText(const host::PlanReport& report, std::FILE* out) {
         break;
     }
   }
-  std::fprintf(out, "plan: %zu update%s would replace or bring in %zu table%s in %zu folder%s, carrying %ld record%s",
+  std::fprintf(out, "plan: %zu update%s would replace or bring in %zu table%s in %zu folder%s, carrying %s%ld record%s",
                needed, needed == 1 ? "" : "s", tables, tables == 1 ? "" : "s", folders.size(),
-               folders.size() == 1 ? "" : "s", records, records == 1 ? "" : "s");
+               folders.size() == 1 ? "" : "s", at_least ? "at least " : "", records, records == 1 ? "" : "s");
   if (plan.failure.empty()) {
     std::fprintf(out, "\n");
   } else {
