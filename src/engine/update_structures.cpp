@@ -40,6 +40,9 @@ bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_
   error_text = "Invalid QUILLON.EXE version number [" + ReleaseToText(release) + "].";
 
   const FirstUpdate first = FirstUpdateFor(release);
+  if (call.observer != nullptr && first.kind != FirstUpdate::kUnlisted) {
+    call.observer->RunStarting(ReleaseToText(release), first.kind == FirstUpdate::kStart ? first.start : 0);
+  }
   switch (first.kind) {
     case FirstUpdate::kNothingToDo: return true;
     case FirstUpdate::kUnlisted: return false;
@@ -50,9 +53,9 @@ bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_
   AppliedFlags applied;
   // The restores of a rollback only gather their tables; they are put back
   // together, so that a rollback cut off half way is finished whole.
-  replace::Journal rollback;
+  replace::RollbackPutBacks rollback;
   context.rollback = &rollback;
-  const bool ok = RunUpdates(first.start, updates, applied, error_text);
+  const bool ok = RunUpdates(first.start, updates, applied, error_text, call.observer);
   if (!ok) replace::FinishRollback(context);
   return ok;
 }

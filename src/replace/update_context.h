@@ -33,6 +33,13 @@ struct TableOps {
   std::function<bool(const std::string& folder, const std::string& base)> opens;
 };
 
+// What the restores of one rollback gathered: the files to put back, and
+// for each the update it is put back for.
+struct RollbackPutBacks {
+  Journal journal;
+  std::vector<int> updates;
+};
+
 struct UpdateContext {
   context::Call& call;
   PreparedTables& prepared;
@@ -46,7 +53,7 @@ struct UpdateContext {
   // puts them all back under one journal. A rollback cut off half way would
   // otherwise leave older updates applied over tables that newer restores
   // had already taken back to the state before the run.
-  Journal* rollback = nullptr;
+  RollbackPutBacks* rollback = nullptr;
 };
 
 }  // namespace tabmend::replace
