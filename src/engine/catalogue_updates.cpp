@@ -3,8 +3,12 @@
 #include <string>
 
 #include "context/update_message.h"
+#include "convert/attach_narratives.h"
 #include "convert/claim_day_counts.h"
+#include "convert/claim_details.h"
+#include "convert/claim_payers.h"
 #include "convert/conversion.h"
+#include "convert/line_details.h"
 #include "convert/patient_cbsa.h"
 #include "convert/provider_ids.h"
 #include "convert/provider_poa_required.h"
@@ -37,10 +41,10 @@ constexpr ConversionRow kConversions[] = {
     {Conversion::kProviderPoaRequired, convert::ConvertProviderPoaRequired, OldTables::kBackup},
     {Conversion::kClaimDayCounts, convert::ConvertClaimDayCounts, OldTables::kBackup},
     {Conversion::kSubmitterVersions, convert::ConvertSubmitterVersions, OldTables::kBackup},
-    {Conversion::kAttachNarratives, nullptr, OldTables::kBackup},
-    {Conversion::kClaimDetails, nullptr, OldTables::kBackup},
-    {Conversion::kClaimPayers, nullptr, OldTables::kBackup},
-    {Conversion::kLineDetails, nullptr, OldTables::kBackup},
+    {Conversion::kAttachNarratives, convert::ConvertAttachNarratives, OldTables::kBackup},
+    {Conversion::kClaimDetails, convert::ConvertClaimDetails, OldTables::kBackup},
+    {Conversion::kClaimPayers, convert::ConvertClaimPayers, OldTables::kBackup},
+    {Conversion::kLineDetails, convert::ConvertLineDetails, OldTables::kBackup},
 };
 
 // The hook of a conversion this build has; empty otherwise.
