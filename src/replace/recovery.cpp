@@ -80,6 +80,10 @@ bool FinishInterruptedReplacement(platform::Os& os, const context::DirectorySet&
     *message = Unfinished(journal) + "unable to remove the journal " + path + ".";
     return false;
   }
+  // Made durable before the updates touch the backups it named; a journal
+  // brought back by a power loss later would put them over the new tables.
+  // Everything it names is back, so a failed sync is no failure here.
+  os.SyncDir(dirs.UpdateDir);
   return true;
 }
 

@@ -174,8 +174,11 @@ bool Procedure::Install() {
     }
   }
   std::string failed;
+  // The journal's removal is made durable before any later update touches
+  // the backups it names: one that came back would put them over the new
+  // tables.
   return PlaceWhole(os_, placements, &failed) &&
-         os_.RemoveFile(dirs_.UpdateDir + kJournalName);
+         os_.RemoveFile(dirs_.UpdateDir + kJournalName) && os_.SyncDir(dirs_.UpdateDir);
 }
 
 bool Procedure::Run(const FolderList& folders, bool& applied) {
@@ -350,7 +353,9 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
       return;
     }
     std::string failed;
-    if (PutBackTables(os, dirs, journal, &failed)) os.RemoveFile(dirs.UpdateDir + kJournalName);
+    if (PutBackTables(os, dirs, journal, &failed) && os.RemoveFile(dirs.UpdateDir + kJournalName)) {
+      os.SyncDir(dirs.UpdateDir);
+    }
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
   }
