@@ -125,8 +125,12 @@ bool SameValue(const std::string& type, std::string a, std::string b) {
   return false;
 }
 
+bool GainsRecords(const std::string& path);
+
 // Every lost table, lost or extra record and changed value of a field both
-// structures share (by name and type), per folder and table.
+// structures share (by name and type), per folder and table. A related
+// table that a conversion appends to keeps its records in front and may
+// have more after them.
 std::vector<std::string> LostValues(const Tables& before, const Tables& after) {
   std::vector<std::string> out;
   for (const auto& [path, old] : before) {
@@ -136,7 +140,8 @@ std::vector<std::string> LostValues(const Tables& before, const Tables& after) {
       continue;
     }
     const ReadTable& now = found->second;
-    if (now.live.size() != old.live.size()) {
+    const bool more_allowed = GainsRecords(path) && now.live.size() > old.live.size();
+    if (now.live.size() != old.live.size() && !more_allowed) {
       out.push_back(path + ": " + std::to_string(old.live.size()) + " records became " +
                     std::to_string(now.live.size()));
       continue;
@@ -167,6 +172,19 @@ std::string TableOf(const std::string& path) {
 bool Lists(const engine::CatalogueRow& row, const std::string& table) {
   for (std::size_t i = 0; i < row.TableCount(); ++i) {
     if (row.tables[i] == table) return true;
+  }
+  return false;
+}
+
+// Whether a conversion this build runs appends to the table: it is one of
+// the related tables that a converting row replaces beside its first one.
+bool GainsRecords(const std::string& path) {
+  const std::string table = TableOf(path);
+  for (const engine::CatalogueRow& row : engine::Catalogue()) {
+    if (row.conversion == engine::Conversion::kNone || !engine::IsBuilt(row)) continue;
+    for (std::size_t i = 1; i < row.TableCount(); ++i) {
+      if (row.tables[i] == table) return true;
+    }
   }
   return false;
 }
