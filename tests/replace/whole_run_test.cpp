@@ -126,12 +126,15 @@ bool SameValue(const std::string& type, std::string a, std::string b) {
 }
 
 bool GainsRecords(const std::string& path);
+bool Rewritten(const std::string& path, const std::string& field, int start);
 
 // Every lost table, lost or extra record and changed value of a field both
 // structures share (by name and type), per folder and table. A related
 // table that a conversion appends to keeps its records in front and may
 // have more after them.
-std::vector<std::string> LostValues(const Tables& before, const Tables& after) {
+// A field that a conversion of the run sets anew from what the table held
+// is left out of the value check.
+std::vector<std::string> LostValues(const Tables& before, const Tables& after, int start) {
   std::vector<std::string> out;
   for (const auto& [path, old] : before) {
     const auto found = after.find(path);
@@ -150,6 +153,7 @@ std::vector<std::string> LostValues(const Tables& before, const Tables& after) {
     for (std::size_t i = 0; i < old.fields.size(); ++i) {
       for (std::size_t j = 0; j < now.fields.size(); ++j) {
         if (now.fields[j].name != old.fields[i].name || now.fields[j].type != old.fields[i].type) continue;
+        if (Rewritten(path, old.fields[i].name, start)) continue;
         for (std::size_t r = 0; r < old.live.size(); ++r) {
           if (!SameValue(old.fields[i].type, old.live[r].at(i), now.live[r].at(j))) {
             out.push_back(path + " record " + std::to_string(r + 1) + " " + old.fields[i].name + ": '" +
@@ -184,6 +188,36 @@ bool GainsRecords(const std::string& path) {
     if (row.conversion == engine::Conversion::kNone || !engine::IsBuilt(row)) continue;
     for (std::size_t i = 1; i < row.TableCount(); ++i) {
       if (row.tables[i] == table) return true;
+    }
+  }
+  return false;
+}
+
+// The fields of their own table that conversions set anew from what it held
+// (the submitter's transaction versions), so their values may change.
+struct RewrittenFields {
+  engine::Conversion conversion;
+  const char* table;
+  std::array<const char*, 5> fields;
+};
+constexpr RewrittenFields kRewritten[] = {
+    {engine::Conversion::kSubmitterVersions,
+     "submit",
+     {"S_ANSIVER", "S_ANSIVDN", "S_ANSIV270", "S_ANSIV276", "S_OUTPUT"}},
+};
+
+// Whether a conversion that a run from `start` carries out rewrites `field`
+// of the table at `path`.
+bool Rewritten(const std::string& path, const std::string& field, int start) {
+  for (const engine::CatalogueRow& row : engine::Catalogue()) {
+    if (row.number < start || row.conversion == engine::Conversion::kNone || !engine::IsBuilt(row)) {
+      continue;
+    }
+    for (const RewrittenFields& r : kRewritten) {
+      if (r.conversion != row.conversion || TableOf(path) != r.table) continue;
+      for (const char* f : r.fields) {
+        if (field == f) return true;
+      }
     }
   }
   return false;
@@ -346,7 +380,7 @@ TEST_P(FromRelease, EveryValueComesAcrossAndASecondRunChangesNothing) {
 
   ASSERT_EQ(Update(release), 0) << release << ": " << failure;
   const Tables after = Read();
-  EXPECT_EQ(LostValues(before, after), std::vector<std::string>{}) << release;
+  EXPECT_EQ(LostValues(before, after, start), std::vector<std::string>{}) << release;
   for (const auto& [path, table] : after) {
     const std::string name = TableOf(path);
     if (!history.Knows(name) || !EveryUpdateRuns(name, start)) continue;
