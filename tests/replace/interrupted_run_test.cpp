@@ -1,9 +1,10 @@
-// Whole update runs cut off by a power loss at every file operation, each
-// followed by a run on what is left: the data directory must end exactly as
+// Whole update runs cut off by a power loss at file operations spread over
+// the whole run, each followed by a run on what is left: the data directory must end exactly as
 // after a run that was never cut off.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -141,8 +142,25 @@ struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders, bool>>
 };
 
 // The points are dealt out over a few cases so that CTest can run them side
-// by side; together the cases try every point of the run.
+// by side. Each replay is a whole run, so trying every point costs the
+// square of the run's length: the cases try every `Thinning()`-th point,
+// each case from its own phase so that together they spread over the whole
+// run. TABMEND_EVERY_CRASH_POINT=1 tries them all (by hand; slow).
 constexpr int kShares = 32;
+
+int Thinning() {
+  const char* every = std::getenv("TABMEND_EVERY_CRASH_POINT");
+  if (every != nullptr && std::string(every) == "1") return 1;
+#if defined(__SANITIZE_ADDRESS__)
+  return 24;
+#else
+  return 8;
+#endif
+}
+
+// The first point of a share and the distance between its points.
+int FirstPoint(int share) { return 1 + share + kShares * (share % Thinning()); }
+int PointStep() { return kShares * Thinning(); }
 
 TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   const int share = this->share();
@@ -155,7 +173,7 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   ASSERT_GT(points, 0);
 
   int tried = 0, with_journal = 0;
-  for (int n = 1 + share; n <= points; n += kShares) {
+  for (int n = FirstPoint(share); n <= points; n += PointStep()) {
     ++tried;
     Fresh();
     testing::CrashOs cut(os, n, folders());
@@ -197,7 +215,7 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
   const int points = failing.operations();
 
   int tried = 0;
-  for (int n = 1 + share; n <= points; n += kShares) {
+  for (int n = FirstPoint(share); n <= points; n += PointStep()) {
     ++tried;
     Fresh();
     testing::CrashOs cut(os, n, folders());

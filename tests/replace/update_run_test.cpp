@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
@@ -193,10 +194,12 @@ TEST_F(UpdateRun, AppliesEveryUpdateFromTheRelease) {
       if (!history.Exists(table, r.start)) continue;
       EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, r.start))
           << r.release << " " << table;
-      // A replaced table has left its deleted record behind; the claim
-      // codes gain the value codes of the claims' day counts.
+      // A replaced table has left its deleted record behind; the related
+      // tables the conversions append to gain records besides.
       const auto records = testing::ReadTable(engine, Win("data\\" + table));
-      if (table == "bcccodes" && LastBuilt(table, r.start)) {
+      static const std::set<std::string> appended_to = {"bcccodes", "bcrecid", "bsrecid",
+                                                        "bsrecnm",  "bsrecrn", "bscob"};
+      if (appended_to.count(table) != 0 && LastBuilt(table, r.start)) {
         EXPECT_GE(records.size(), 3u) << r.release;
         EXPECT_EQ(std::count_if(records.begin(), records.end(),
                                 [](const auto& rec) { return rec.count("*") != 0; }),
