@@ -189,6 +189,14 @@ int main(int argc, char** argv) {
               "%.2f s; run / copy = %.2f\n",
               backups.size(), installed.size(), copied / 1e6, copy_seconds,
               copy_seconds > 0 ? run_seconds / copy_seconds : 0.0);
+  // The run writes more than the files it leaves (indexes grow page by
+  // page, a table replaced twice is written twice): the same copies at the
+  // rate measured, scaled to the bytes it really wrote.
+  if (copied > 0) {
+    const double scaled = copy_seconds * static_cast<double>(wrote) / static_cast<double>(copied);
+    std::printf("copying as many bytes as it wrote: %.2f s; run / copy = %.2f\n", scaled,
+                scaled > 0 ? run_seconds / scaled : 0.0);
+  }
   std::printf("peak resident memory of the run: %.1f MB (%.1f MB before it)\n", peak_kb / 1024.0,
               base_kb / 1024.0);
   if (!keep) fs::remove_all(root);
