@@ -174,8 +174,7 @@ bool Procedure::Install() {
     }
   }
   std::string failed;
-  return PlaceWhole(os_, placements, &failed) &&
-         os_.RemoveFile(dirs_.UpdateDir + kJournalName);
+  return PlaceWhole(os_, placements, &failed) && RemoveJournal(os_, dirs_.UpdateDir);
 }
 
 bool Procedure::Run(const FolderList& folders, bool& applied) {
@@ -350,7 +349,7 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
       return;
     }
     std::string failed;
-    if (PutBackTables(os, dirs, journal, &failed)) os.RemoveFile(dirs.UpdateDir + kJournalName);
+    if (PutBackTables(os, dirs, journal, &failed)) RemoveJournal(os, dirs.UpdateDir);
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
   }
