@@ -149,30 +149,13 @@ TableShape SampleShape(const SchemaHistory& history, const std::string& table, i
   return shape;
 }
 
-// Whether a sample installation before `start` holds `table`: when it had
-// it then, and, unless `exact`, when an introduction from `start` on that
-// this build does not have yet brings it in, as that update would have.
-bool Holds(const SchemaHistory& history, const std::string& table, int start, bool exact) {
-  if (history.Exists(table, start)) return true;
-  if (exact) return false;
-  for (const engine::CatalogueRow& row : engine::Catalogue()) {
-    if (row.kind != engine::Template::kIntroduction || row.number < start || engine::IsBuilt(row)) {
-      continue;
-    }
-    for (std::size_t i = 0; i < row.TableCount(); ++i) {
-      if (row.tables[i] == table) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
                      const std::string& data, int start, long records, std::string* error,
                      bool exact) {
   for (const std::string& table : history.Tables()) {
-    if (!Holds(history, table, start, exact)) continue;
+    if (!history.Exists(table, start)) continue;
     if (!WriteTable(engine, SampleShape(history, table, start, exact), data + table, records,
                     error)) {
       return false;

@@ -24,8 +24,7 @@ bool WriteCloneFolders(xbase::Engine* engine, const SchemaHistory& history,
 // This build stops a run at an update whose conversion it does not have yet
 // while a table of any of its folders still needs it; unless `exact` is set, a table such an
 // update would change is written as it stands after that update, so that a
-// run over the rest can be shown; likewise a table that an introduction this
-// build lacks would bring in is there already.
+// run over the rest can be shown.
 bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
                      const std::string& data, int start, long records, std::string* error,
                      bool exact = false);
