@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "conversion_effects.h"
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "host/entry_rules.h"
@@ -194,17 +195,15 @@ TEST_F(UpdateRun, AppliesEveryUpdateFromTheRelease) {
       if (!history.Exists(table, r.start)) continue;
       EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, r.start))
           << r.release << " " << table;
-      // A replaced table has left its deleted record behind; the related
-      // tables the conversions append to gain records besides.
+      // A replaced table has left its deleted record behind; a related
+      // table that a conversion appends to gains records besides.
       const auto records = testing::ReadTable(engine, Win("data\\" + table));
-      static const std::set<std::string> appended_to = {"bcccodes", "bcrecid", "bsrecid",
-                                                        "bsrecnm",  "bsrecrn", "bscob"};
-      if (appended_to.count(table) != 0 && LastBuilt(table, r.start)) {
-        EXPECT_GE(records.size(), 3u) << r.release;
+      if (testing::ConversionAppendsTo(table) && LastBuilt(table, r.start)) {
+        EXPECT_GE(records.size(), 3u) << r.release << " " << table;
         EXPECT_EQ(std::count_if(records.begin(), records.end(),
                                 [](const auto& rec) { return rec.count("*") != 0; }),
                   0)
-            << r.release;
+            << r.release << " " << table;
       } else {
         EXPECT_EQ(records.size(), LastBuilt(table, r.start) ? 3u : 4u)
             << r.release << " " << table;
