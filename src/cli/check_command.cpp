@@ -17,8 +17,6 @@ const char* SourceName(maint::TableSource source) {
   return "listed";
 }
 
-std::string OrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
-
 std::string Strings(const std::vector<std::string>& list) {
   std::string out = "[";
   for (std::size_t i = 0; i < list.size(); ++i) out += (i == 0 ? "" : ", ") + JsonString(list[i]);
@@ -63,9 +61,9 @@ void PrintCheckJson(const host::CheckReport& report, std::FILE* out) {
   const maint::InstallationCheck& check = report.check;
   const context::DirectorySet& d = check.dirs;
   std::string j = "{\n  \"installation\": {";
-  j += "\"server\": " + OrNull(d.ServerDir) + ", \"install\": " + OrNull(d.InstallDir) +
-       ", \"data\": " + OrNull(d.DataDir) + ", \"config\": " + OrNull(check.config) +
-       ", \"release\": " + OrNull(report.release) + ", \"first_update\": " +
+  j += "\"server\": " + JsonOrNull(d.ServerDir) + ", \"install\": " + JsonOrNull(d.InstallDir) +
+       ", \"data\": " + JsonOrNull(d.DataDir) + ", \"config\": " + JsonOrNull(check.config) +
+       ", \"release\": " + JsonOrNull(report.release) + ", \"first_update\": " +
        (report.first_update == 0 ? std::string("null") : std::to_string(report.first_update)) + "},\n";
   j += "  \"tables\": [";
   for (std::size_t i = 0; i < check.tables.size(); ++i) {

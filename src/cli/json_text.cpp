@@ -56,4 +56,6 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+std::string JsonOrNull(std::string_view text) { return text.empty() ? "null" : JsonString(text); }
+
 }  // namespace tabmend::cli

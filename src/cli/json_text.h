@@ -13,4 +13,7 @@ namespace tabmend::cli {
 // same number, so the output is always valid UTF-8.
 std::string JsonString(std::string_view text);
 
+// JsonString(text), or null for an empty text.
+std::string JsonOrNull(std::string_view text);
+
 }  // namespace tabmend::cli

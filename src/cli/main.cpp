@@ -8,7 +8,10 @@
 
 #include "cli/check_command.h"
 #include "cli/command_help.h"
+#include "cli/plan_command.h"
+#include "cli/run_progress.h"
 #include "host/entries.h"
+#include "host/observed_entries.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -26,13 +29,15 @@ constexpr const char* kHelp =
     "  restore-revcodes   load the revenue code charges back into the revenue code table\n"
     "  check              look at every table without changing anything and say what\n"
     "                     is wrong and what to run about it (not a library entry)\n"
+    "  plan               say what update would do, changing nothing (not a library entry)\n"
     "\n"
     "tabmend COMMAND --help shows what one command does and takes.\n"
     "\n"
     "Options:\n"
-    "  --version TEXT     (update) the installed release, e.g. 3.5.0.0, instead of the\n"
-    "                     file version of QUILLON.EXE\n"
-    "  --json             (check) print the findings as one JSON object\n"
+    "  --version TEXT     (update, plan, check) the installed release, e.g. 3.5.0.0,\n"
+    "                     instead of the file version of QUILLON.EXE\n"
+    "  --json             (update, plan, check) print the outcome as one JSON object\n"
+    "  --quiet            (update, reindex) print no progress and no summary\n"
 #if !defined(_WIN32)
     "  --registry FILE    read the installation's directories from this registry export\n"
     "                     file (REGEDIT4 or version 5 format) instead of $TABMEND_REGISTRY\n"
@@ -49,17 +54,25 @@ constexpr const char* kHelp =
 
 using Entry = std::int32_t(TABMEND_CALL*)(tabmend::host::HostParams*);
 
+// How a command runs: through its entry as the installer calls it, through
+// the entry with the command's progress, or as the command's own look.
+enum class Way { kEntry, kObserved, kCheck, kPlan };
+
 struct Command {
   const char* name;
   Entry entry;
+  Way way;
+  bool json;   // takes --json
+  bool quiet;  // takes --quiet
 };
 
 constexpr Command kCommands[] = {
-    {"update", UpdateDatabaseStructures},
-    {"reindex", ReindexAllDatabaseFiles},
-    {"backup-revcodes", BackupRevenueCodeChargeData},
-    {"restore-revcodes", RestoreRevenueCodeChargeData},
-    {"check", nullptr},  // the command's own read-only check, no entry
+    {"update", UpdateDatabaseStructures, Way::kObserved, true, true},
+    {"reindex", ReindexAllDatabaseFiles, Way::kObserved, false, true},
+    {"backup-revcodes", BackupRevenueCodeChargeData, Way::kEntry, false, false},
+    {"restore-revcodes", RestoreRevenueCodeChargeData, Way::kEntry, false, false},
+    {"check", nullptr, Way::kCheck, true, false},
+    {"plan", nullptr, Way::kPlan, true, false},
 };
 
 int Usage(const std::string& problem) {
@@ -84,7 +97,7 @@ int main(int argc, char** argv) {
   const Command* command = nullptr;
   std::string version;
   bool have_version = false;
-  bool help = false, json = false;
+  bool help = false, json = false, quiet = false;
   std::string registry, server, install, data;
 
   for (int i = 1; i < argc; ++i) {
@@ -98,6 +111,8 @@ int main(int argc, char** argv) {
       help = true;
     } else if (arg == "--json") {
       json = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      quiet = true;
     } else if (arg == "--version") {
       if (!value(&version)) return Usage("--version needs a text");
       have_version = true;
@@ -127,8 +142,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == nullptr) return Usage("no command given");
-  const bool check = command->entry == nullptr;
-  if (json && !check) return Usage("--json is an option of check only");
+  if (json && !command->json) return Usage(std::string("--json is not an option of ") + command->name);
+  if (quiet && !command->quiet) return Usage(std::string("--quiet is not an option of ") + command->name);
 
 #if !defined(_WIN32)
   std::string temp_registry;
@@ -168,18 +183,47 @@ int main(int argc, char** argv) {
   params.VariableValues = values.data();
   params.VersionText = have_version ? version.c_str() : nullptr;
 
-  const std::int32_t result =
-      check ? tabmend::cli::RunCheckCommand(version, json) : command->entry(&params);
+  // Progress lines and the summary go to standard output, unless it carries
+  // the JSON; the bar only ever to a terminal.
+  const bool own = command->way == Way::kCheck || command->way == Way::kPlan;
+  tabmend::cli::RunProgress progress(quiet || json ? nullptr : stdout,
+                                     !quiet && tabmend::cli::StderrIsTerminal());
+  std::int32_t result = 0;
+  switch (command->way) {
+    case Way::kCheck: result = tabmend::cli::RunCheckCommand(version, json); break;
+    case Way::kPlan: result = tabmend::cli::RunPlanCommand(version, json); break;
+    case Way::kEntry: result = command->entry(&params); break;
+    case Way::kObserved:
+      result = command->entry == UpdateDatabaseStructures
+                   ? tabmend::host::ObservedUpdateDatabaseStructures(&params, &progress)
+                   : tabmend::host::ObservedReindexAllDatabaseFiles(&params, &progress);
+      break;
+  }
 
 #if !defined(_WIN32)
   if (!temp_registry.empty()) ::unlink(temp_registry.c_str());
 #endif
 
-  if (result == 0 || check) return result;
+  if (own) return result;
   std::string text;
-  for (int i = 0; i < params.VariableCount && i < kSlots; ++i) {
-    if (std::strcmp(&names[i * kNameSize], "%TABMEND_ERR%") == 0) text = &values[i * kValueSize];
+  if (result != 0) {
+    for (int i = 0; i < params.VariableCount && i < kSlots; ++i) {
+      if (std::strcmp(&names[i * kNameSize], "%TABMEND_ERR%") == 0) text = &values[i * kValueSize];
+    }
+    if (text.empty()) text = "tabmend: the operation failed";
   }
-  std::fprintf(stderr, "%s\n", text.empty() ? "tabmend: the operation failed" : text.c_str());
+  if (command->way == Way::kObserved) {
+    const bool update = command->entry == UpdateDatabaseStructures;
+    if (json) {
+      progress.PrintUpdateJson(stdout, result == 0, text);
+    } else if (!quiet && update) {
+      progress.PrintUpdateSummary(stdout, result == 0, text);
+    } else if (!quiet) {
+      progress.PrintReindexSummary(stdout, result == 0);
+    }
+  }
+  if (result == 0) return 0;
+  // The entry's own text, unchanged, as the installer would show it.
+  std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
 }

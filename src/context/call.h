@@ -6,6 +6,7 @@
 #pragma once
 
 #include "context/module_state.h"
+#include "context/run_observer.h"
 #include "platform/os.h"
 
 namespace tabmend::context {
@@ -13,6 +14,8 @@ namespace tabmend::context {
 struct Call {
   platform::Os& os;
   ModuleState& state;
+  // Told what the run does; null for the entries, which show nothing.
+  RunObserver* observer = nullptr;
 };
 
 }  // namespace tabmend::context

@@ -147,10 +147,16 @@ bool IsBuilt(const CatalogueRow& row) {
   return row.conversion == Conversion::kNone || static_cast<bool>(ConversionHook(row.conversion));
 }
 
+Readiness ReadinessOf(const CatalogueRow& row) {
+  if (IsBuilt(row)) return Readiness::kBuilt;
+  return row.conversion != Conversion::kNone ? Readiness::kStopsIfNeeded : Readiness::kPassedOver;
+}
+
 UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) {
-  if (!IsBuilt(row)) {
-    if (row.conversion != Conversion::kNone) return ConversionMissing(row, context);
-    return NotBuilt(row.number);
+  switch (ReadinessOf(row)) {
+    case Readiness::kBuilt: break;
+    case Readiness::kStopsIfNeeded: return ConversionMissing(row, context);
+    case Readiness::kPassedOver: return NotBuilt(row.number);
   }
   switch (row.kind) {
     case Template::kSingleTable:

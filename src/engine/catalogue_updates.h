@@ -23,4 +23,14 @@ UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context);
 // Whether this build carries out the row's procedure.
 bool IsBuilt(const CatalogueRow& row);
 
+// What a run of this build does with a row.
+enum class Readiness {
+  kBuilt,           // its procedure
+  kPassedOver,      // nothing: the update succeeds without looking
+  kStopsIfNeeded,   // its conversion is missing: the run stops when a
+                    // table of one of its folders still needs it, with
+                    // the conversion's message, before anything is touched
+};
+Readiness ReadinessOf(const CatalogueRow& row);
+
 }  // namespace tabmend::engine

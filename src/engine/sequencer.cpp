@@ -5,21 +5,26 @@
 namespace tabmend::engine {
 
 bool RunUpdates(int start, std::span<const UpdateEntry> updates, AppliedFlags& applied,
-                std::string& error_text) {
+                std::string& error_text, context::RunObserver* observer) {
   applied.ClearAll();
   error_text.clear();
   bool ok = true;
   for (const UpdateEntry& entry : updates) {
     if (entry.number < start) continue;
+    if (observer != nullptr) observer->UpdateStarted(entry.number);
     try {
       ok = entry.step(applied[entry.number]);
     } catch (...) {
       error_text = context::UpdateMessage(entry.number, context::kUnexpected);
       ok = false;
     }
-    if (!ok) break;
+    if (observer != nullptr) observer->UpdateFinished(entry.number, ok);
+    if (!ok) {
+      RollBackUpdates(updates, applied);
+      if (observer != nullptr) observer->RunStopped(entry.number, error_text);
+      break;
+    }
   }
-  if (!ok) RollBackUpdates(updates, applied);
   return ok;
 }
 

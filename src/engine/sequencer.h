@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "context/run_observer.h"
 #include "engine/applied_flags.h"
 
 namespace tabmend::engine {
@@ -25,9 +26,11 @@ struct UpdateEntry {
 // entry (ascending, as given) whose number is at least `start`, until one
 // answers false; then rolls back. True when every step called succeeded,
 // also when none was called. A step action that lets a fault out is treated
-// as one that reported "Unexpected exception.".
+// as one that reported "Unexpected exception.". `observer`, when set, is
+// told each update's start and end, and where the run stopped once it is
+// rolled back.
 bool RunUpdates(int start, std::span<const UpdateEntry> updates, AppliedFlags& applied,
-                std::string& error_text);
+                std::string& error_text, context::RunObserver* observer = nullptr);
 
 // Calls the restore action of every entry whose flag is set, last entry first.
 void RollBackUpdates(std::span<const UpdateEntry> updates, const AppliedFlags& applied);

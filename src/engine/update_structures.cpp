@@ -9,6 +9,7 @@
 #include "context/engine_instance.h"
 #include "replace/engine_table_ops.h"
 #include "replace/recovery.h"
+#include "replace/replacement.h"
 
 namespace tabmend::engine {
 
@@ -39,6 +40,9 @@ bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_
   error_text = "Invalid QUILLON.EXE version number [" + ReleaseToText(release) + "].";
 
   const FirstUpdate first = FirstUpdateFor(release);
+  if (call.observer != nullptr && first.kind != FirstUpdate::kUnlisted) {
+    call.observer->RunStarting(ReleaseToText(release), first.kind == FirstUpdate::kStart ? first.start : 0);
+  }
   switch (first.kind) {
     case FirstUpdate::kNothingToDo: return true;
     case FirstUpdate::kUnlisted: return false;
@@ -47,7 +51,13 @@ bool UpdateDatabaseStructuresWork(context::Call& call, std::string_view version_
   replace::UpdateContext context{call, prepared, replace::EngineTableOps(call)};
   const std::vector<UpdateEntry> updates = CatalogueUpdates(context);
   AppliedFlags applied;
-  return RunUpdates(first.start, updates, applied, error_text);
+  // The restores of a rollback only gather their tables; they are put back
+  // together, so that a rollback cut off half way is finished whole.
+  replace::RollbackPutBacks rollback;
+  context.rollback = &rollback;
+  const bool ok = RunUpdates(first.start, updates, applied, error_text, call.observer);
+  if (!ok) replace::FinishRollback(context);
+  return ok;
 }
 
 }  // namespace tabmend::engine

@@ -1,10 +1,13 @@
 #include "host/check_installation.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "context/engine_instance.h"
 #include "engine/old_structures.h"
+#include "platform/ascii.h"
 #include "platform/read_only_os.h"
+#include "replace/journal.h"
 
 namespace tabmend::host {
 
@@ -61,6 +64,39 @@ void AddOldStructures(context::Call& call, std::string_view version_text, CheckR
   }
 }
 
+// A cut-off update leaves its journal while live files are missing or only
+// partly replaced; the next update or reindex puts them back first. Its
+// tables are reported as that, not as damaged.
+void AddInterruptedUpdate(platform::Os& os, maint::InstallationCheck* check) {
+  const context::DirectorySet& d = check->dirs;
+  if (d.UpdateDir.empty() || !os.IsFile(d.UpdateDir + replace::kJournalName)) return;
+  std::string text;
+  replace::Journal journal;
+  if (!replace::ReadJournal(os, d.UpdateDir, &text) || !replace::ParseJournal(text, &journal)) {
+    check->problems.push_back(maint::MakeProblem(
+        maint::ProblemKind::kJournal, maint::TableSource::kListed, d.UpdateDir, replace::kJournalName,
+        "an update was cut off, and its journal cannot be read, so no run finishes it by itself"));
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> named;  // folder, upper-case base
+  std::string tables;
+  for (const replace::JournalFile& f : journal.files) {
+    const std::pair<std::string, std::string> table{d.DataDir + f.folder,
+                                                    platform::AsciiUpper(f.name.substr(0, f.name.find('.')))};
+    if (std::find(named.begin(), named.end(), table) != named.end()) continue;
+    named.push_back(table);
+    tables += (tables.empty() ? "" : ", ") + f.folder + f.name.substr(0, f.name.find('.'));
+  }
+  std::erase_if(check->problems, [&](const maint::Problem& p) {
+    const std::pair<std::string, std::string> table{
+        p.folder, platform::AsciiUpper(p.table.substr(0, p.table.find('.')))};
+    return std::find(named.begin(), named.end(), table) != named.end();
+  });
+  check->problems.push_back(maint::MakeProblem(
+      maint::ProblemKind::kInterrupted, maint::TableSource::kListed, d.UpdateDir, replace::kJournalName,
+      "Update" + UpdateName(journal.update) + " was cut off while it replaced " + tables));
+}
+
 }  // namespace
 
 CheckReport CheckInstallation(platform::Os& os, std::string_view version_text) {
@@ -69,7 +105,10 @@ CheckReport CheckInstallation(platform::Os& os, std::string_view version_text) {
   context::ModuleState state;
   context::Call call{read_only, state};
   try {
-    if (maint::CheckInstallation(call, &report.check)) AddOldStructures(call, version_text, &report);
+    if (maint::CheckInstallation(call, &report.check)) {
+      AddOldStructures(call, version_text, &report);
+      AddInterruptedUpdate(read_only, &report.check);
+    }
   } catch (...) {
     report.check.problems.push_back(maint::MakeProblem(maint::ProblemKind::kUnreadable,
                                                        maint::TableSource::kListed, "", "",

@@ -50,6 +50,14 @@ constexpr KindRow kKinds[] = {
      {"run `tabmend update`", "run `tabmend update`", "run `tabmend update`"}},
     {ProblemKind::kRelease, "release",
      {"name the installed release with `--version`", "", ""}},
+    {ProblemKind::kInterrupted, "interrupted-update",
+     {"run `tabmend update` (or `tabmend reindex`): it first puts these tables back from their "
+      "whole copies, then goes on as usual",
+      "", ""}},
+    {ProblemKind::kJournal, "unreadable-journal",
+     {"copy each file the journal names back from the folder it names, delete the journal and "
+      "run `tabmend update` again (the manual page tells how)",
+      "", ""}},
 };
 
 const KindRow& RowOf(ProblemKind kind) {

@@ -26,6 +26,8 @@ enum class ProblemKind {
   kIndex,               // the index does not open or a tag is wrong
   kOldStructure,        // an update's test finds the old structure
   kRelease,             // the installed release cannot be told or is unknown
+  kInterrupted,         // a cut-off update left its journal; the next run finishes it
+  kJournal,             // that journal cannot be read: nothing finishes it by itself
 };
 
 // Where a table comes from, which decides what can mend it.

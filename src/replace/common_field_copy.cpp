@@ -21,7 +21,7 @@ bool OnRecordOrEnd(int answer) { return answer == xbase::r4success || answer == 
 
 CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
                             const std::string& to_in, const std::string& base,
-                            std::size_t map_size) {
+                            std::size_t map_size, CopyWatch* watch) {
   const std::string from = context::AddTrailingBackslash(from_in) + base;
   const std::string to = context::AddTrailingBackslash(to_in) + base;
   // Both closed index first on every way out, the source first.
@@ -57,7 +57,10 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
     // (and dominate the time of a large copy), so the index is closed
     // meanwhile and opened again for the rebuild.
     if (!target_files.CloseIndex()) return CopyAnswer::kFailed;
+    const long total = watch != nullptr && watch->progress ? xbase::d4recCount(source_table) : 0;
+    long done = 0;
     for (;;) {
+      if (total > 0 && ++done % 4096 == 0) watch->progress(done, total);
       if (xbase::d4deleted(source_table) == 0) {
         if (xbase::d4appendBlank(target_table) != 0) return CopyAnswer::kFailed;
         for (const MapEntry& e : map) {
@@ -93,6 +96,7 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
     return CopyAnswer::kFailed;
   }
   if (xbase::d4reindex(target_table) != 0) return CopyAnswer::kFailed;
+  if (watch != nullptr) watch->carried = xbase::d4recCount(target_table);
   // Buffered writes reach the target's files only now; a failure to write
   // them back is a failed copy, not a finished one.
   return target_files.Close() ? CopyAnswer::kCopied : CopyAnswer::kFailed;

@@ -13,7 +13,16 @@ TableOps EngineTableOps(context::Call& call) {
   };
   ops.copy_fields = [&call](const std::string& from, const std::string& to,
                             const std::string& base) {
-    return CopyCommonFields(call.state.EngineHandle, from, to, base);
+    context::RunObserver* observer = call.observer;
+    if (observer == nullptr) return CopyCommonFields(call.state.EngineHandle, from, to, base);
+    CopyWatch watch;
+    watch.progress = [observer, &base](long done, long total) {
+      observer->CopyProgress(base, done, total);
+    };
+    const CopyAnswer answer =
+        CopyCommonFields(call.state.EngineHandle, from, to, base, kFieldMapSize, &watch);
+    if (answer == CopyAnswer::kCopied) observer->TableCopied(to, base, watch.carried);
+    return answer;
   };
   ops.opens = [&call](const std::string& folder, const std::string& base) {
     xbase::OpenedTable table{call.state.EngineHandle};

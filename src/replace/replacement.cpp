@@ -230,6 +230,11 @@ bool Procedure::Run(const FolderList& folders, bool& applied) {
     }
   }
   if (!Install()) return FailAfterJournal(context::kCannotInstall);
+  if (context::RunObserver* observer = context_.call.observer) {
+    for (const Folder& f : folders_) {
+      if (f.marked) observer->FolderReplaced(update_.number, f.name, update_.tables);
+    }
+  }
   Prepare(dirs_.UpdateDir, false);
   return true;
 }
@@ -300,6 +305,49 @@ Journal WithPending(const Journal& pending, const Journal& journal) {
   return merged;
 }
 
+// Adds the tables of `journal` that `into` does not name yet. A table an
+// older update also replaced is taken back from the same first backup, so
+// the first restore to name it has named its copy.
+void Gather(const Journal& journal, RollbackPutBacks* into) {
+  std::set<std::pair<std::string, std::string>> named;
+  for (const JournalFile& f : into->journal.files) named.insert(TableOf(f));
+  if (into->journal.files.empty()) into->journal.update = journal.update;
+  for (const JournalFile& f : journal.files) {
+    if (named.count(TableOf(f)) != 0) continue;
+    into->journal.files.push_back(f);
+    into->updates.push_back(journal.update);
+  }
+}
+
+// A journal left by an earlier put-back is finished first; what it cannot
+// put back stays named beside this journal's own. `updates` gives the
+// update each file of `journal` is put back for, as the observer hears it.
+void PutBackUnderJournal(context::Call& call, Journal journal, const std::vector<int>& updates) {
+  platform::Os& os = call.os;
+  const context::DirectorySet& dirs = call.state.dirs;
+  std::string ignored;
+  Journal pending;
+  if (!FinishInterruptedReplacement(os, dirs, &ignored)) {
+    std::string text;
+    if (!ReadJournal(os, dirs.UpdateDir, &text) || !ParseJournal(text, &pending)) return;
+  }
+  if (journal.files.empty()) return;
+  const std::vector<JournalFile> own = journal.files;
+  const bool replacing = !pending.files.empty();
+  journal = WithPending(pending, journal);
+  if (!(replacing ? ReplaceJournal(os, dirs.UpdateDir, journal)
+                  : WriteJournal(os, dirs.UpdateDir, journal))) {
+    return;
+  }
+  std::string failed;
+  if (!PutBackTables(os, dirs, journal, &failed) || !RemoveJournal(os, dirs.UpdateDir)) return;
+  if (context::RunObserver* observer = call.observer) {
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      observer->FilePutBack(updates[i], own[i].folder, own[i].name, own[i].copy);
+    }
+  }
+}
+
 }  // namespace
 
 void RestoreReplacement(UpdateContext& context, const Replacement& update,
@@ -333,25 +381,22 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
     std::erase_if(journal.files,
                   [&](const JournalFile& f) { return left_out.count(TableOf(f)) != 0; });
 
-    // A journal left by an earlier put-back of the rollback is finished
-    // first; what it cannot put back stays named beside this restore's own.
-    std::string ignored;
-    Journal pending;
-    if (!FinishInterruptedReplacement(os, dirs, &ignored)) {
-      std::string text;
-      if (!ReadJournal(os, dirs.UpdateDir, &text) || !ParseJournal(text, &pending)) return;
-    }
-    if (journal.files.empty()) return;
-    const bool replacing = !pending.files.empty();
-    journal = WithPending(pending, journal);
-    if (!(replacing ? ReplaceJournal(os, dirs.UpdateDir, journal)
-                    : WriteJournal(os, dirs.UpdateDir, journal))) {
+    if (context.rollback != nullptr) {
+      Gather(journal, context.rollback);
       return;
     }
-    std::string failed;
-    if (PutBackTables(os, dirs, journal, &failed)) RemoveJournal(os, dirs.UpdateDir);
+    PutBackUnderJournal(context.call, journal, std::vector<int>(journal.files.size(), update.number));
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
+  }
+}
+
+void FinishRollback(UpdateContext& context) {
+  if (context.rollback == nullptr) return;
+  try {
+    PutBackUnderJournal(context.call, context.rollback->journal, context.rollback->updates);
+  } catch (...) {
+    // Reports nothing, as every restore; the journal stays for the next call.
   }
 }
 

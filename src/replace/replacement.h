@@ -97,4 +97,10 @@ bool RunMarkedReplacement(UpdateContext& context, const Replacement& update,
 void RestoreReplacement(UpdateContext& context, const Replacement& update,
                         const std::vector<std::string>& folders);
 
+// Puts back, under one journal, every table the restores of a rollback
+// gathered in `context.rollback` (see update_context.h), after finishing a
+// journal left before it. Reports nothing; what cannot be put back keeps
+// its journal for the next call, which finishes the whole rollback.
+void FinishRollback(UpdateContext& context);
+
 }  // namespace tabmend::replace

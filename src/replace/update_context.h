@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context/call.h"
+#include "replace/journal.h"
 #include "replace/need_test.h"
 #include "replace/prepared_tables.h"
 
@@ -32,6 +33,13 @@ struct TableOps {
   std::function<bool(const std::string& folder, const std::string& base)> opens;
 };
 
+// What the restores of one rollback gathered: the files to put back, and
+// for each the update it is put back for.
+struct RollbackPutBacks {
+  Journal journal;
+  std::vector<int> updates;
+};
+
 struct UpdateContext {
   context::Call& call;
   PreparedTables& prepared;
@@ -40,6 +48,12 @@ struct UpdateContext {
   // order first listed: its restore visits them even when a new search no
   // longer finds them (the update itself removed the marker table).
   std::map<int, std::vector<std::string>> listed{};
+  // While a rollback gathers its put-backs: every restore adds its tables
+  // here instead of putting them back, and FinishRollback (replacement.h)
+  // puts them all back under one journal. A rollback cut off half way would
+  // otherwise leave older updates applied over tables that newer restores
+  // had already taken back to the state before the run.
+  RollbackPutBacks* rollback = nullptr;
 };
 
 }  // namespace tabmend::replace

@@ -149,3 +149,44 @@ TEST(UpdateMessage, FourDigitNumber) {
 
 }  // namespace
 }  // namespace tabmend::engine
+
+namespace tabmend::engine {
+namespace {
+
+// Logs the sequencer's events into the same log as the fake updates.
+struct LoggingObserver final : context::RunObserver {
+  std::vector<std::string>& log;
+  explicit LoggingObserver(std::vector<std::string>& l) : log(l) {}
+  void UpdateStarted(int number) override { log.push_back("started " + std::to_string(number)); }
+  void UpdateFinished(int number, bool ok) override {
+    log.push_back("finished " + std::to_string(number) + (ok ? " ok" : " failed"));
+  }
+  void RunStopped(int number, const std::string& message) override {
+    log.push_back("stopped " + std::to_string(number) + " " + message);
+  }
+};
+
+// Each update called is framed by its start and end; a failure is told
+// once its rollback is over, with the failing update's own text; updates
+// not called are not told.
+TEST(SequencerObserver, FramesEachUpdateAndTellsTheStopAfterTheRollback) {
+  FakeRun run;
+  run.behaviour[104] = Fake::kFailLate;
+  LoggingObserver observer(run.log);
+  EXPECT_FALSE(RunUpdates(100, run.entries, run.flags, run.error, &observer));
+  const std::vector<std::string> expected = {
+      "started 100", "step 100", "finished 100 ok",
+      "started 102", "step 102", "finished 102 ok",
+      "started 104", "step 104", "finished 104 failed",
+      "restore 104", "restore 102", "restore 100",
+      "stopped 104 Update0104- Unable to copy clone table files."};
+  EXPECT_EQ(run.log, expected);
+
+  run.log.clear();
+  run.behaviour.clear();
+  EXPECT_TRUE(RunUpdates(203, run.entries, run.flags, run.error, &observer));
+  EXPECT_EQ(run.log, (std::vector<std::string>{"started 203", "step 203", "finished 203 ok"}));
+}
+
+}  // namespace
+}  // namespace tabmend::engine

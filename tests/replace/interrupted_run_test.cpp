@@ -122,17 +122,18 @@ struct SmallInstallation {
 using Folders = testing::CrashOs::Folders;
 
 // A share of the points, the model of folder entries (see crash_os.h), and
-// whether the installation has claim archive folders: then it is of a
-// release whose run is mostly claim updates over every folder, and the
-// failing run fails in the last of them.
+// whether the installation has claim archive folders: then it is of a late
+// release whose run replaces the claim table of the data directory and of
+// an archive folder of each root between single-table updates, and the
+// failing run fails in the last update and rolls them all back.
 struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders, bool>>,
                         SmallInstallation {
   void SetUp() override {
     if (std::get<2>(GetParam())) {
-      release = "2.16.0.100";
+      release = "2.32.0.100";
       archives = 1;
-      broken = "updt0071/bsclaim.mdx";
-      failure = "Update0201- Unable to copy clone table files.";
+      broken = "updt0073/bcpoc.mdx";
+      failure = "Update0203- Unable to copy clone table files.";
     }
     Build();
   }
