@@ -36,6 +36,26 @@ inline void DropField(tools::TableShape& shape, const std::string& name) {
   std::erase_if(shape.fields, [&](const xbase::FieldSpec& f) { return f.name == name; });
 }
 
+// Old records by their field values.
+inline Record Claim(const std::string& claim, std::map<std::string, std::string> values,
+                    bool deleted = false) {
+  values["CLAIM"] = claim;
+  return {values, deleted};
+}
+
+inline Record Line(const std::string& claim, int line, std::map<std::string, std::string> values) {
+  values["CLAIM"] = claim;
+  values["LINE"] = std::to_string(line);
+  return {values, false};
+}
+
+// An identifier record already in the table, of claim level.
+inline Record IdRecord(const char* claim, const char* type, const char* value, bool deleted = false) {
+  return {{{"ID_CLAIM", claim}, {"ID_TYPE", type}, {"ID_SEQA", "0"}, {"ID_SEQB", "0"},
+           {"ID_SEQC", "1"}, {"ID_ID", value}},
+          deleted};
+}
+
 class ConversionFolders {
  public:
   ConversionFolders() {

@@ -15,6 +15,9 @@ namespace tabmend::convert {
 namespace {
 
 using testing::ConversionFolders;
+using testing::Claim;
+using testing::IdRecord;
+using testing::Line;
 using testing::Record;
 using Values = std::map<std::string, std::string>;
 
@@ -35,24 +38,6 @@ std::vector<std::string> Ids(ConversionFolders& f, const std::string& table) {
                   (q.empty() ? "-" : q) + (r.count("*") ? " deleted" : ""));
   }
   return out;
-}
-
-// An identifier record already in the table, of claim level.
-Record IdRecord(const char* claim, const char* type, const char* value, bool deleted = false) {
-  return {{{"ID_CLAIM", claim}, {"ID_TYPE", type}, {"ID_SEQA", "0"}, {"ID_SEQB", "0"},
-           {"ID_SEQC", "1"}, {"ID_ID", value}},
-          deleted};
-}
-
-Record Claim(const std::string& claim, Values values, bool deleted = false) {
-  values["CLAIM"] = claim;
-  return {values, deleted};
-}
-
-Record Line(const std::string& claim, int line, Values values) {
-  values["CLAIM"] = claim;
-  values["LINE"] = std::to_string(line);
-  return {values, false};
 }
 
 TEST(UpinShape, LettersThenDigitsInSixCharacters) {
