@@ -255,7 +255,11 @@ TEST_F(FaultyBackup, MemoReadErrorFailsTheRunAndRollsBack) {
     os.FailNth(testing::Op::kRead, n, backup_memo);
     testing::CrashOs seam(os, 0);
     EXPECT_EQ(Update(seam, &error), -1) << "read " << n;
-    EXPECT_TRUE(error.size() > 12 && error.substr(10) == "- Unable to perform common field copy.")
+    // The field copy reads every backup memo, and so do the conversions
+    // that read old tables from the backup.
+    const std::string why = error.size() > 12 ? error.substr(10) : "";
+    EXPECT_TRUE(why == "- Unable to perform common field copy." ||
+                why == "- Unable to translate special field values.")
         << "read " << n << ": " << error;
     EXPECT_EQ(Differences(testing::SnapshotFiles(RunPath("data")), before), std::vector<std::string>{})
         << "read " << n;

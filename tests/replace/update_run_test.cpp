@@ -82,12 +82,29 @@ struct UpdateRun : ::testing::Test {
   static int LastBuilt(const std::string& table, int start) {
     int last = 0;
     for (const engine::CatalogueRow& row : engine::Catalogue()) {
-      if (row.number >= start && row.number > Advanced(table, start) && row.tables[0] == table &&
+      if (row.number >= start && row.number > Advanced(table, start) && Lists(row, table) &&
           engine::IsBuilt(row)) {
         last = row.number;
       }
     }
     return last;
+  }
+
+  static bool Lists(const engine::CatalogueRow& row, const std::string& table) {
+    for (std::size_t i = 0; i < row.TableCount(); ++i) {
+      if (row.tables[i] == table) return true;
+    }
+    return false;
+  }
+
+  // Whether a conversion this build runs from `start` on appends records to
+  // `table`, one of the related tables its update replaces beside the first.
+  static bool GainsRecords(const std::string& table, int start) {
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      if (row.number < start || row.conversion == engine::Conversion::kNone || !engine::IsBuilt(row)) continue;
+      if (Lists(row, table) && row.tables[0] != table) return true;
+    }
+    return false;
   }
 
   std::vector<std::string> Expected(const std::string& table, int start) {
@@ -190,10 +207,14 @@ TEST_F(UpdateRun, AppliesEveryUpdateFromTheRelease) {
       if (!history.Exists(table, r.start)) continue;
       EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, r.start))
           << r.release << " " << table;
-      // A replaced table has left its deleted record behind.
-      EXPECT_EQ(testing::ReadTable(engine, Win("data\\" + table)).size(),
-                LastBuilt(table, r.start) ? 3u : 4u)
-          << r.release << " " << table;
+      // A replaced table has left its deleted record behind; a conversion
+      // may have added records to it.
+      const std::size_t records = testing::ReadTable(engine, Win("data\\" + table)).size();
+      if (LastBuilt(table, r.start) != 0 && GainsRecords(table, r.start)) {
+        EXPECT_GE(records, 3u) << r.release << " " << table;
+      } else {
+        EXPECT_EQ(records, LastBuilt(table, r.start) ? 3u : 4u) << r.release << " " << table;
+      }
     }
     // However wide PT_L_NAME became, every value came along.
     auto updated = testing::ReadTable(engine, Win("data\\patient"));
