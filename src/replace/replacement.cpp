@@ -174,8 +174,11 @@ bool Procedure::Install() {
     }
   }
   std::string failed;
+  // The journal's removal must be durable before a later update replaces
+  // the backups it names: replayed after a power loss, it would put those
+  // back instead of the tables just installed.
   return PlaceWhole(os_, placements, &failed) &&
-         os_.RemoveFile(dirs_.UpdateDir + kJournalName);
+         os_.RemoveFile(dirs_.UpdateDir + kJournalName) && os_.SyncDir(dirs_.UpdateDir);
 }
 
 bool Procedure::Run(const FolderList& folders, bool& applied) {
