@@ -26,39 +26,57 @@ using Texts = std::array<std::string, 3>;
 // text is the one kept.
 using ClaimNarratives = std::map<long, Texts>;
 
-struct Side {
+struct NarrativeFields {
   xbase::Field* line = nullptr;
   std::array<xbase::Field*, 3> texts{};
 };
 
-// Writes the narratives into every live record of the claim in the new table.
-bool ApplyClaimNarratives(ConvertTable& table, const Side& fields, ClaimNumber claim,
-                          const ClaimNarratives& narratives) {
-  const std::string key = ClaimKey(claim);
-  for (SeekAnswer at = table.Seek(key, true); at != SeekAnswer::kNone;
-       at = table.SeekNext(key, true)) {
-    if (at == SeekAnswer::kError) return false;
-    const auto found = narratives.find(Number(fields.line));
-    if (found == narratives.end()) continue;
-    if (xbase::d4lockInternal(table.table(), xbase::d4recNoLow(table.table()), 1, 1) != 0) {
-      return false;
+// Every record changed is locked first. The locks are let go every so many
+// records rather than held to the end: each one held makes taking the next
+// dearer, in the engine and in the system's lock list alike.
+constexpr long kLocksHeld = 256;
+
+class NewRecords {
+ public:
+  NewRecords(ConvertTable& table, const NarrativeFields& fields) : table_(table), fields_(fields) {}
+
+  // Writes the narratives into every live record of the claim.
+  bool ApplyClaimNarratives(ClaimNumber claim, const ClaimNarratives& narratives) {
+    const std::string key = ClaimKey(claim);
+    for (SeekAnswer at = table_.Seek(key, true); at != SeekAnswer::kNone;
+         at = table_.SeekNext(key, true)) {
+      if (at == SeekAnswer::kError) return false;
+      const auto found = narratives.find(Number(fields_.line));
+      if (found != narratives.end() && !Change(found->second)) return false;
     }
-    for (std::size_t i = 0; i < found->second.size(); ++i) {
-      const std::string& text = found->second[i];
-      if (text.empty()) continue;
-      if (xbase::f4memoAssign(fields.texts[i], text) != 0) return false;
-    }
-    if (!table.Write()) return false;
+    return true;
   }
-  return true;
-}
+
+ private:
+  bool Change(const Texts& texts) {
+    xbase::Table* t = table_.table();
+    if (xbase::d4lockInternal(t, xbase::d4recNoLow(t), 1, 1) != 0) return false;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      // An empty text leaves what the field holds.
+      if (!texts[i].empty() && xbase::f4memoAssign(fields_.texts[i], texts[i]) != 0) return false;
+    }
+    if (!table_.Write()) return false;
+    if (++held_ < kLocksHeld) return true;
+    held_ = 0;
+    return xbase::d4unlock(t) == 0;
+  }
+
+  ConvertTable& table_;
+  const NarrativeFields& fields_;
+  long held_ = 0;
+};
 
 bool Convert(context::Call& call, const std::string& old_folder, const std::string& new_folder,
              ConvertTable& old_table, ConvertTable& new_table) {
   if (!old_table.Open(old_folder, kTable, kTag) || !new_table.Open(new_folder, kTable, kTag)) {
     return false;
   }
-  Side old_side;
+  NarrativeFields old_side;
   for (std::size_t i = 0; i < kOldTexts.size(); ++i) {
     old_side.texts[i] = old_table.Optional(kOldTexts[i]);
     // A table of a structure without the narratives has none to carry.
@@ -66,11 +84,12 @@ bool Convert(context::Call& call, const std::string& old_folder, const std::stri
   }
   xbase::Field* old_claim = old_table.Required("CLAIM");
   old_side.line = old_table.Required("LINE");
-  Side new_side;
+  NarrativeFields new_side;
   new_side.line = new_table.Required("LINE");
   for (std::size_t i = 0; i < kNewTexts.size(); ++i) new_side.texts[i] = new_table.Required(kNewTexts[i]);
   if (!old_table.ok() || !new_table.ok()) return false;
 
+  NewRecords records(new_table, new_side);
   ClaimNarratives narratives;
   std::optional<ClaimNumber> current;
   bool error = false;
@@ -79,9 +98,7 @@ bool Convert(context::Call& call, const std::string& old_folder, const std::stri
     ClaimNumber claim = 0;
     if (!ReadClaimNumber(old_claim, &claim)) return false;
     if (claim != current) {
-      if (!narratives.empty() && !ApplyClaimNarratives(new_table, new_side, *current, narratives)) {
-        return false;
-      }
+      if (!narratives.empty() && !records.ApplyClaimNarratives(*current, narratives)) return false;
       current = claim;
       narratives.clear();
     }
@@ -96,9 +113,7 @@ bool Convert(context::Call& call, const std::string& old_folder, const std::stri
     if (any) narratives.emplace(Number(old_side.line), std::move(texts));
   }
   if (error) return false;
-  if (!narratives.empty() && !ApplyClaimNarratives(new_table, new_side, *current, narratives)) {
-    return false;
-  }
+  if (!narratives.empty() && !records.ApplyClaimNarratives(*current, narratives)) return false;
   return xbase::d4pack(new_table.table()) == 0 && xbase::d4reindex(new_table.table()) == 0;
 }
 

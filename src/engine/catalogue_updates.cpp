@@ -4,10 +4,15 @@
 
 #include "context/update_message.h"
 #include "convert/attach_narratives.h"
+#include "convert/claim_day_counts.h"
 #include "convert/claim_details.h"
 #include "convert/claim_payers.h"
 #include "convert/conversion.h"
 #include "convert/line_details.h"
+#include "convert/patient_cbsa.h"
+#include "convert/provider_ids.h"
+#include "convert/provider_poa_required.h"
+#include "convert/submitter_versions.h"
 #include "replace/multi_folder_update.h"
 #include "replace/single_table_update.h"
 #include "replace/table_introduction.h"
@@ -28,14 +33,14 @@ struct ConversionRow {
 
 // Every conversion the catalogue names, with the operation that carries it out.
 constexpr ConversionRow kConversions[] = {
-    {Conversion::kPhysicianIds, nullptr, OldTables::kBackup},
-    {Conversion::kReferringFacilityIds, nullptr, OldTables::kBackup},
-    {Conversion::kPurchasedServiceIds, nullptr, OldTables::kBackup},
-    {Conversion::kLineProviderIds, nullptr, OldTables::kBackup},
-    {Conversion::kPatientCbsa, nullptr, OldTables::kLive},
-    {Conversion::kProviderPoaRequired, nullptr, OldTables::kBackup},
-    {Conversion::kClaimDayCounts, nullptr, OldTables::kBackup},
-    {Conversion::kSubmitterVersions, nullptr, OldTables::kBackup},
+    {Conversion::kPhysicianIds, convert::ConvertPhysicianIds, OldTables::kBackup},
+    {Conversion::kReferringFacilityIds, convert::ConvertReferringFacilityIds, OldTables::kBackup},
+    {Conversion::kPurchasedServiceIds, convert::ConvertPurchasedServiceIds, OldTables::kBackup},
+    {Conversion::kLineProviderIds, convert::ConvertLineProviderIds, OldTables::kBackup},
+    {Conversion::kPatientCbsa, convert::ConvertPatientCbsa, OldTables::kLive},
+    {Conversion::kProviderPoaRequired, convert::ConvertProviderPoaRequired, OldTables::kBackup},
+    {Conversion::kClaimDayCounts, convert::ConvertClaimDayCounts, OldTables::kBackup},
+    {Conversion::kSubmitterVersions, convert::ConvertSubmitterVersions, OldTables::kBackup},
     {Conversion::kAttachNarratives, convert::ConvertAttachNarratives, OldTables::kBackup},
     {Conversion::kClaimDetails, convert::ConvertClaimDetails, OldTables::kBackup},
     {Conversion::kClaimPayers, convert::ConvertClaimPayers, OldTables::kBackup},

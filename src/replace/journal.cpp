@@ -151,6 +151,10 @@ bool PromoteDraft(platform::Os& os, const std::string& update_dir) {
   return os.Rename(draft, update_dir + kJournalName) && os.SyncDir(update_dir);
 }
 
+bool RemoveJournal(platform::Os& os, const std::string& update_dir) {
+  return os.RemoveFile(update_dir + kJournalName) && os.SyncDir(update_dir);
+}
+
 bool ReadJournal(platform::Os& os, const std::string& update_dir, std::string* text) {
   return ReadWhole(os, update_dir + kJournalName, text);
 }

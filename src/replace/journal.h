@@ -62,6 +62,11 @@ bool ReplaceJournal(platform::Os& os, const std::string& update_dir, const Journ
 // False when that fails.
 bool PromoteDraft(platform::Os& os, const std::string& update_dir);
 
+// Removes the journal of `update_dir` and syncs the folder, so that the
+// removal outlasts a power cut: a journal that came back would name copies
+// that later updates have since replaced. False when either step fails.
+bool RemoveJournal(platform::Os& os, const std::string& update_dir);
+
 // Reads the journal of `update_dir`. False when it cannot be read whole.
 bool ReadJournal(platform::Os& os, const std::string& update_dir, std::string* text);
 

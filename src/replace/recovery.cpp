@@ -76,7 +76,7 @@ bool FinishInterruptedReplacement(platform::Os& os, const context::DirectorySet&
                ". The journal " + path + " is kept for the next run.";
     return false;
   }
-  if (!os.RemoveFile(path)) {
+  if (!RemoveJournal(os, dirs.UpdateDir)) {
     *message = Unfinished(journal) + "unable to remove the journal " + path + ".";
     return false;
   }

@@ -174,11 +174,7 @@ bool Procedure::Install() {
     }
   }
   std::string failed;
-  // The journal's removal must be durable before a later update replaces
-  // the backups it names: replayed after a power loss, it would put those
-  // back instead of the tables just installed.
-  return PlaceWhole(os_, placements, &failed) &&
-         os_.RemoveFile(dirs_.UpdateDir + kJournalName) && os_.SyncDir(dirs_.UpdateDir);
+  return PlaceWhole(os_, placements, &failed) && RemoveJournal(os_, dirs_.UpdateDir);
 }
 
 bool Procedure::Run(const FolderList& folders, bool& applied) {
@@ -353,7 +349,7 @@ void RestoreReplacement(UpdateContext& context, const Replacement& update,
       return;
     }
     std::string failed;
-    if (PutBackTables(os, dirs, journal, &failed)) os.RemoveFile(dirs.UpdateDir + kJournalName);
+    if (PutBackTables(os, dirs, journal, &failed)) RemoveJournal(os, dirs.UpdateDir);
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
   }

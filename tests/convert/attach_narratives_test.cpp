@@ -127,6 +127,12 @@ TEST_F(AttachNarrativesTest, FailsWhenATableOrAFieldItWritesIsMissing) {
   EXPECT_EQ(engine->error_code, 0);
 }
 
+TEST_F(AttachNarrativesTest, AClaimWithoutANumberFails) {
+  Make(old_folder, OldShape(), {Old("", "1", "text", "", "")});
+  Make(new_folder, NewShape(), {New("", "1")});
+  EXPECT_FALSE(Convert());
+}
+
 // A memo file cut short after its header: the texts cannot be read, which
 // is not the same as having none.
 TEST_F(AttachNarrativesTest, AMemoThatCannotBeReadFails) {

@@ -211,8 +211,17 @@ TEST_F(ClaimDetailsTest, OldFieldsThatAnOlderTableLacksReadAsEmpty) {
 
 TEST_F(ClaimDetailsTest, AnEmptyOldTableSucceeds) {
   Write({}, {{Name("1", "2", "Kept")}, {}, {}});
-  EXPECT_TRUE(Convert());
+  // Folders as given, without their trailing backslash.
+  EXPECT_TRUE(ConvertClaimDetails(in.call, old_folder.substr(0, old_folder.size() - 1),
+                                  new_folder.substr(0, new_folder.size() - 1)));
   ExpectTables({{Name("1", "2", "Kept")}, {}, {}});
+}
+
+// A claim number that cannot be read exactly is never guessed at.
+TEST_F(ClaimDetailsTest, AClaimWithoutANumberFails) {
+  Write({Claim("1", {{"C_REFLNAME", "Smith"}}), Claim("", {{"C_REFLNAME", "Nobody"}})});
+  EXPECT_FALSE(Convert());
+  EXPECT_EQ(engine->error_code, 0);
 }
 
 TEST_F(ClaimDetailsTest, FailsWhenATableOrAFieldItWritesIsMissing) {

@@ -1,9 +1,10 @@
-// Whole update runs cut off by a power loss at every file operation, each
-// followed by a run on what is left: the data directory must end exactly as
+// Whole update runs cut off by a power loss at file operations spread over
+// the whole run, each followed by a run on what is left: the data directory must end exactly as
 // after a run that was never cut off.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -141,8 +142,25 @@ struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders, bool>>
 };
 
 // The points are dealt out over a few cases so that CTest can run them side
-// by side; together the cases try every point of the run.
-constexpr int kShares = 16;
+// by side. Each replay is a whole run, so trying every point costs the
+// square of the run's length: the cases try every `Thinning()`-th point,
+// each case from its own phase so that together they spread over the whole
+// run. TABMEND_EVERY_CRASH_POINT=1 tries them all (by hand; slow).
+constexpr int kShares = 32;
+
+int Thinning() {
+  const char* every = std::getenv("TABMEND_EVERY_CRASH_POINT");
+  if (every != nullptr && std::string(every) == "1") return 1;
+#if defined(__SANITIZE_ADDRESS__)
+  return 24;
+#else
+  return 8;
+#endif
+}
+
+// The first point of a share and the distance between its points.
+int FirstPoint(int share) { return 1 + share + kShares * (share % Thinning()); }
+int PointStep() { return kShares * Thinning(); }
 
 TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   const int share = this->share();
@@ -155,7 +173,7 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   ASSERT_GT(points, 0);
 
   int tried = 0, with_journal = 0;
-  for (int n = 1 + share; n <= points; n += kShares) {
+  for (int n = FirstPoint(share); n <= points; n += PointStep()) {
     ++tried;
     Fresh();
     testing::CrashOs cut(os, n, folders());
@@ -197,7 +215,7 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
   const int points = failing.operations();
 
   int tried = 0;
-  for (int n = 1 + share; n <= points; n += kShares) {
+  for (int n = FirstPoint(share); n <= points; n += PointStep()) {
     ++tried;
     Fresh();
     testing::CrashOs cut(os, n, folders());
@@ -235,8 +253,9 @@ struct FaultyBackup : ::testing::Test, SmallInstallation {
 };
 
 // A read error at each read of a backup memo file in turn: the run fails
-// with the field copy's message of the update that read it, and the data
-// directory is as before the run.
+// with the field copy's message of the update that read it (or the
+// conversion's, for a conversion that reads its old table from the backup),
+// and the data directory is as before the run.
 TEST_F(FaultyBackup, MemoReadErrorFailsTheRunAndRollsBack) {
   const auto backup_memo = [](const std::string& path) {
     return path.find("\\update\\backup\\") != std::string::npos &&
@@ -255,11 +274,8 @@ TEST_F(FaultyBackup, MemoReadErrorFailsTheRunAndRollsBack) {
     os.FailNth(testing::Op::kRead, n, backup_memo);
     testing::CrashOs seam(os, 0);
     EXPECT_EQ(Update(seam, &error), -1) << "read " << n;
-    // The field copy reads every backup memo, and so do the conversions
-    // that read old tables from the backup.
-    const std::string why = error.size() > 12 ? error.substr(10) : "";
-    EXPECT_TRUE(why == "- Unable to perform common field copy." ||
-                why == "- Unable to translate special field values.")
+    EXPECT_TRUE(error.size() > 12 && (error.substr(10) == "- Unable to perform common field copy." ||
+                                      error.substr(10) == "- Unable to translate special field values."))
         << "read " << n << ": " << error;
     EXPECT_EQ(Differences(testing::SnapshotFiles(RunPath("data")), before), std::vector<std::string>{})
         << "read " << n;
@@ -289,7 +305,14 @@ TEST_F(DamagedLiveTable, KeepsTheBackupFolder) {
   EXPECT_EQ(Update(seam, &error), -1);
   EXPECT_EQ(error, "Update0095- Unable to perform common field copy.");
   EXPECT_EQ(testing::SnapshotFiles(RunPath("data")), data);
-  EXPECT_EQ(testing::SnapshotFiles(RunPath("install/update/backup")), backup);
+  // The updates before it may add backups of their own tables; every file
+  // the backup folder held before is still there as it was.
+  const Files backup_after = testing::SnapshotFiles(RunPath("install/update/backup"));
+  for (const auto& [name, bytes] : backup) {
+    const auto it = backup_after.find(name);
+    ASSERT_NE(it, backup_after.end()) << name;
+    EXPECT_EQ(it->second, bytes) << name;
+  }
 }
 
 }  // namespace

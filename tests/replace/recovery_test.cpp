@@ -70,7 +70,11 @@ TEST(Recovery, FailedPutBackIsFinishedByTheNextCall) {
       if (c.Finish(&message)) continue;  // fewer than n such calls
       EXPECT_NE(message.find("Unable to finish the interrupted Update0092: "), std::string::npos)
           << message;
-      EXPECT_TRUE(c.in.Has(kJournal)) << message;
+      // Only a removal whose folder could not be synced leaves no journal:
+      // the tables are back by then, and the call still fails.
+      if (message.find("unable to remove the journal") == std::string::npos) {
+        EXPECT_TRUE(c.in.Has(kJournal)) << message;
+      }
       c.in.os.FailNth(op, 0);
       EXPECT_TRUE(c.Finish(&message)) << message;
       EXPECT_EQ(c.in.Snapshot("data"), kPutBack) << message;

@@ -18,6 +18,7 @@
 
 #include "context/archive_folders.h"
 #include "context/update_message.h"
+#include "conversion_effects.h"
 #include "engine/catalogue.h"
 #include "engine/catalogue_updates.h"
 #include "engine/release_table.h"
@@ -125,13 +126,14 @@ bool SameValue(const std::string& type, std::string a, std::string b) {
   return false;
 }
 
-bool GainsRecords(const std::string& path);
+std::string TableOf(const std::string& path);
 
 // Every lost table, lost or extra record and changed value of a field both
-// structures share (by name and type), per folder and table. A related
-// table that a conversion appends to keeps its records in front and may
-// have more after them.
-std::vector<std::string> LostValues(const Tables& before, const Tables& after) {
+// structures share (by name and type), per folder and table, after a run
+// from `start`. A related table that a conversion appends to keeps its
+// records in front and may have more after them; a field a conversion sets
+// whatever it held is not compared.
+std::vector<std::string> LostValues(const Tables& before, const Tables& after, int start) {
   std::vector<std::string> out;
   for (const auto& [path, old] : before) {
     const auto found = after.find(path);
@@ -140,7 +142,8 @@ std::vector<std::string> LostValues(const Tables& before, const Tables& after) {
       continue;
     }
     const ReadTable& now = found->second;
-    const bool more_allowed = GainsRecords(path) && now.live.size() > old.live.size();
+    const bool more_allowed =
+        testing::ConversionAppendsTo(TableOf(path)) && now.live.size() > old.live.size();
     if (now.live.size() != old.live.size() && !more_allowed) {
       out.push_back(path + ": " + std::to_string(old.live.size()) + " records became " +
                     std::to_string(now.live.size()));
@@ -150,6 +153,7 @@ std::vector<std::string> LostValues(const Tables& before, const Tables& after) {
     for (std::size_t i = 0; i < old.fields.size(); ++i) {
       for (std::size_t j = 0; j < now.fields.size(); ++j) {
         if (now.fields[j].name != old.fields[i].name || now.fields[j].type != old.fields[i].type) continue;
+        if (testing::ConversionOverwrites(TableOf(path), old.fields[i].name, start)) continue;
         for (std::size_t r = 0; r < old.live.size(); ++r) {
           if (!SameValue(old.fields[i].type, old.live[r].at(i), now.live[r].at(j))) {
             out.push_back(path + " record " + std::to_string(r + 1) + " " + old.fields[i].name + ": '" +
@@ -172,19 +176,6 @@ std::string TableOf(const std::string& path) {
 bool Lists(const engine::CatalogueRow& row, const std::string& table) {
   for (std::size_t i = 0; i < row.TableCount(); ++i) {
     if (row.tables[i] == table) return true;
-  }
-  return false;
-}
-
-// Whether a conversion this build runs appends to the table: it is one of
-// the related tables that a converting row replaces beside its first one.
-bool GainsRecords(const std::string& path) {
-  const std::string table = TableOf(path);
-  for (const engine::CatalogueRow& row : engine::Catalogue()) {
-    if (row.conversion == engine::Conversion::kNone || !engine::IsBuilt(row)) continue;
-    for (std::size_t i = 1; i < row.TableCount(); ++i) {
-      if (row.tables[i] == table) return true;
-    }
   }
   return false;
 }
@@ -346,7 +337,7 @@ TEST_P(FromRelease, EveryValueComesAcrossAndASecondRunChangesNothing) {
 
   ASSERT_EQ(Update(release), 0) << release << ": " << failure;
   const Tables after = Read();
-  EXPECT_EQ(LostValues(before, after), std::vector<std::string>{}) << release;
+  EXPECT_EQ(LostValues(before, after, start), std::vector<std::string>{}) << release;
   for (const auto& [path, table] : after) {
     const std::string name = TableOf(path);
     if (!history.Knows(name) || !EveryUpdateRuns(name, start)) continue;

@@ -60,6 +60,14 @@ if(TABMEND_NATIVE_BUILD AND EXISTS ${TABMEND_NATIVE_BUILD}/tools/tabmend-sample)
     SETUP "${SAMPLE} && ${NATIVE_RUN}"
     VERIFY "diff -r $W/site/data $W/native/data"
     ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
+  # From a release before Update0153: its day counts converted in the data
+  # directory and in two archive folders of each root, as the native build
+  # does.
+  set(SAMPLE_ARCHIVES "${TABMEND_NATIVE_BUILD}/tools/tabmend-sample --out $W/site --release 1.83.0.200 --archives 2 >/dev/null")
+  add_wine_case(day_count_archive_run_matches_native_build
+    SETUP "${SAMPLE_ARCHIVES} && ${NATIVE_RUN}"
+    VERIFY "diff -r $W/site/data $W/native/data"
+    ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
   # The journal of a run killed while it installed a table: the next call
   # puts the table back from the backup it names, then runs as usual.
   add_wine_case(killed_run_journal_is_finished
