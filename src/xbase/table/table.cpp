@@ -10,6 +10,7 @@
 #include "xbase/errors.h"
 #include "xbase/values/number_text.h"
 #include "xbase/table/open_to_read.h"
+#include "xbase/table/short_copy.h"
 
 namespace tabmend::xbase {
 
@@ -72,19 +73,6 @@ void TodayInto(DbfHeader* h, platform::Os& os) {
   h->year = static_cast<std::uint8_t>(today.year - 1900);
   h->month = static_cast<std::uint8_t>(today.month);
   h->day = static_cast<std::uint8_t>(today.day);
-}
-
-// `n` bytes of `src` and blanks up to `width`. A plain memcpy of a field
-// (at most 255 bytes, which the compiler knows) is inlined as rep movs and
-// rep stos, whose start-up costs more than a short field; word moves, or
-// the library calls the compiler makes of them, do not.
-void CopyPadded(char* dst, std::size_t width, const char* src, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(dst + i, src + i, 8);
-  for (; i < n; ++i) dst[i] = src[i];
-  const std::uint64_t blanks = 0x2020202020202020ULL;
-  for (; i + 8 <= width; i += 8) std::memcpy(dst + i, &blanks, 8);
-  for (; i < width; ++i) dst[i] = ' ';
 }
 
 std::string LastError(const std::string& path, const std::string& why) {
