@@ -252,7 +252,9 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
     if (f == nullptr) return fail(e4create, why);
     std::string bytes = FormatDbfHeader(h);
     bytes.push_back(kEndOfFile);
-    if (!f->WriteAt(0, bytes.data(), bytes.size()) || !f->Flush()) return fail(e4write, "writing the header failed");
+    if (!f->WriteAt(0, bytes.data(), bytes.size()) || (engine.durable_flush && !f->Flush())) {
+      return fail(e4write, "writing the header failed");
+    }
   }
   if (has_memo) {
     const std::string memo_path = MemoPathFor(dbf_path);
@@ -262,7 +264,9 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
     std::string upper;
     for (char c : BaseName(dbf_path)) upper.push_back(platform::AsciiUpper(c));
     std::string bytes = MemoFile::NewDbase4Header(upper);
-    if (!f->WriteAt(0, bytes.data(), bytes.size()) || !f->Flush()) return fail(e4write, "writing the memo header failed");
+    if (!f->WriteAt(0, bytes.data(), bytes.size()) || (engine.durable_flush && !f->Flush())) {
+      return fail(e4write, "writing the memo header failed");
+    }
   }
   // The production index, when the table has tags, is made by the index
   // engine on the open table this answers (it sets the header's flag).
@@ -649,7 +653,7 @@ int Table::Pack() {
     }
   }
   if (rc == r4success) rc = WriteHeader();
-  if (rc == r4success && !dbf_->Flush(true)) rc = Fail(e4write, path_ + ": writing the table failed");
+  if (rc == r4success && !dbf_->Flush(engine_.durable_flush)) rc = Fail(e4write, path_ + ": writing the table failed");
   dbf_->SetWriteBack(was_write_back);
   file.UnlockRange(kHeaderLock, kFileLockLength);
   recno_ = count_ + 1;
@@ -703,7 +707,7 @@ int Table::Close() {
   closed_ = true;
   if (dbf_ == nullptr) return r4success;  // the open failed
   int rc = Unlock();
-  if (int f = Flush(true); rc == r4success) rc = f;
+  if (int f = Flush(engine_.durable_flush); rc == r4success) rc = f;
   for (RecordHook* hook : std::vector<RecordHook*>(hooks_)) hook->TableClosing();
   hooks_.clear();
   order_ = nullptr;
