@@ -131,21 +131,35 @@ bool WriteCloneFolders(xbase::Engine* engine, const SchemaHistory& history,
   return true;
 }
 
+namespace {
+
+// The shape a sample table is written in: as before `start`, or, unless
+// `exact`, as after the last update from `start` on whose conversion this
+// build does not have yet and which replaces it.
+TableShape SampleShape(const SchemaHistory& history, const std::string& table, int start,
+                       bool exact) {
+  TableShape shape = history.Before(table, start);
+  for (const engine::CatalogueRow& row : engine::Catalogue()) {
+    const bool replaces = row.kind != engine::Template::kIntroduction;
+    if (!exact && replaces && row.number >= start && row.conversion != engine::Conversion::kNone &&
+        !engine::IsBuilt(row) && row.tables[0] == table) {
+      shape = history.After(table, row.number);
+    }
+  }
+  return shape;
+}
+
+}  // namespace
+
 bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
                      const std::string& data, int start, long records, std::string* error,
                      bool exact) {
   for (const std::string& table : history.Tables()) {
     if (!history.Exists(table, start)) continue;
-    TableShape shape = history.Before(table, start);
-    for (const engine::CatalogueRow& row : engine::Catalogue()) {
-      const bool single = row.kind == engine::Template::kSingleTable ||
-                          row.kind == engine::Template::kSingleTableVariant;
-      if (!exact && single && row.number >= start && row.conversion != engine::Conversion::kNone &&
-          !engine::IsBuilt(row) && row.tables[0] == table) {
-        shape = history.After(table, row.number);
-      }
+    if (!WriteTable(engine, SampleShape(history, table, start, exact), data + table, records,
+                    error)) {
+      return false;
     }
-    if (!WriteTable(engine, shape, data + table, records, error)) return false;
   }
   return true;
 }
@@ -193,7 +207,8 @@ bool WriteArchiveFolders(xbase::Engine* engine, const SchemaHistory& history,
       }
       for (const std::string& table : tables) {
         if (!history.Exists(table, start)) continue;
-        if (!WriteTable(engine, history.Before(table, start), folder + table, records, error)) {
+        if (!WriteTable(engine, SampleShape(history, table, start, false), folder + table, records,
+                        error)) {
           return false;
         }
       }

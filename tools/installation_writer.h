@@ -22,7 +22,7 @@ bool WriteCloneFolders(xbase::Engine* engine, const SchemaHistory& history,
 // has, into `data` as it stood then, with `records` records (and one
 // deleted record) of made-up values.
 // This build stops a run at an update whose conversion it does not have yet
-// while a table still needs it; unless `exact` is set, a table such an
+// while a table of any of its folders still needs it; unless `exact` is set, a table such an
 // update would change is written as it stands after that update, so that a
 // run over the rest can be shown.
 bool WriteDataTables(xbase::Engine* engine, const SchemaHistory& history,
@@ -37,7 +37,8 @@ std::vector<std::string> ClaimTables(const SchemaHistory& history, const std::st
 // `folders` claim archive folders below each archive root of `data`
 // ("archub92\2001\", ... and "arch1500\2001\", ...). An archive of the
 // "archub92" root holds the institutional claim tables, one of "arch1500"
-// the professional ones, each as it stood before update `start`, with
+// the professional ones, each as it stood before update `start` (or after
+// an update whose conversion this build does not have yet, as above), with
 // `records` records a table.
 bool WriteArchiveFolders(xbase::Engine* engine, const SchemaHistory& history,
                          const std::string& data, int start, int folders, long records,

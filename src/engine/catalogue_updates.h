@@ -1,7 +1,8 @@
 // The catalogue turned into the sequencer's entries for one run: each row
 // becomes the step and restore action of its template. A row whose template
-// (or conversion) this build does not have yet becomes an update that
-// changes nothing and succeeds, so that rows gain their procedure without a
+// this build does not have yet becomes an update that changes nothing and
+// succeeds; one whose conversion it does not have yet stops the run while a
+// table of its folders still needs it. Rows gain their procedure without a
 // change to the catalogue or the sequencer.
 #pragma once
 

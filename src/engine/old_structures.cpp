@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "context/archive_folders.h"
 #include "engine/catalogue.h"
 #include "engine/update_structures.h"
+#include "replace/archive_folders.h"
 #include "replace/update_needed.h"
 
 namespace tabmend::engine {
@@ -14,9 +14,9 @@ namespace {
 // The data directory first, then every claim archive folder holding `marker`.
 std::vector<std::string> ClaimFolders(context::Call& call, std::string_view marker) {
   const std::string& data = call.state.dirs.DataDir;
-  std::vector<std::string> folders{data};
-  for (const std::string& f : context::ArchiveFolders(call.os, data)) {
-    if (call.os.IsFile(f + std::string(marker))) folders.push_back(f);
+  std::vector<std::string> folders;
+  for (const replace::FolderEntry& f : replace::ClaimFolderList(call.os, data, std::string(marker))) {
+    folders.push_back(data + f.name);
   }
   return folders;
 }

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "engine/trim.h"
+#include "context/trim.h"
 
 namespace tabmend::engine {
 
@@ -11,7 +11,7 @@ namespace {
 // from_chars would take a leading "-" for a signed type and stops at the
 // first non-digit; both must fail here, so digits are checked first.
 bool ParsePart(std::string_view text, std::uint16_t* out) {
-  text = Trim(text);
+  text = context::Trim(text);
   if (text.empty()) return false;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -38,7 +38,7 @@ std::string ReleaseToText(const ReleaseNumber& number) {
 }
 
 bool ParseReleaseText(std::string_view text, ReleaseNumber* out) {
-  text = Trim(text);
+  text = context::Trim(text);
   std::uint16_t* parts[4] = {&out->major, &out->minor, &out->release, &out->build};
   for (int i = 0; i < 3; ++i) {
     std::size_t dot = text.find('.');

@@ -5,7 +5,7 @@
 #include "engine/exe_release.h"
 #include "engine/release_table.h"
 #include "engine/release_text.h"
-#include "engine/trim.h"
+#include "context/trim.h"
 #include "context/engine_instance.h"
 #include "replace/engine_table_ops.h"
 #include "replace/recovery.h"
@@ -13,7 +13,7 @@
 namespace tabmend::engine {
 
 bool InstalledRelease(context::Call& call, std::string_view version_text, ReleaseNumber* out) {
-  const std::string_view version = Trim(version_text);
+  const std::string_view version = context::Trim(version_text);
   return !version.empty()
              ? ParseReleaseText(version, out)
              : ReadExeRelease(call.os, call.state.dirs.ServerDir + "QUILLON.EXE", out);

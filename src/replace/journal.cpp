@@ -103,28 +103,56 @@ bool ParseJournal(const std::string& text, Journal* journal) {
   return ended && !journal->files.empty() && in.eof();
 }
 
-bool WriteJournal(platform::Os& os, const std::string& update_dir, const Journal& journal) {
+namespace {
+
+bool WriteDraft(platform::Os& os, const std::string& update_dir, const Journal& journal) {
   const std::string draft = update_dir + kJournalDraftName;
   const std::string text = EncodeJournal(journal);
   if (os.Exists(draft) && !os.RemoveFile(draft)) return false;
-  {
-    std::unique_ptr<platform::File> file =
-        os.OpenFile(draft, platform::OpenMode::kCreate, platform::Share::kExclusive, nullptr);
-    if (file == nullptr || !file->WriteAt(0, text.data(), text.size()) || !file->Flush()) {
-      return false;
-    }
-  }
-  return os.Rename(draft, update_dir + kJournalName) && os.SyncDir(update_dir);
+  std::unique_ptr<platform::File> file =
+      os.OpenFile(draft, platform::OpenMode::kCreate, platform::Share::kExclusive, nullptr);
+  return file != nullptr && file->WriteAt(0, text.data(), text.size()) && file->Flush();
 }
 
-bool ReadJournal(platform::Os& os, const std::string& update_dir, std::string* text) {
-  std::unique_ptr<platform::File> file = os.OpenFile(
-      update_dir + kJournalName, platform::OpenMode::kRead, platform::Share::kReadOnly, nullptr);
+bool ReadWhole(platform::Os& os, const std::string& path, std::string* text) {
+  std::unique_ptr<platform::File> file =
+      os.OpenFile(path, platform::OpenMode::kRead, platform::Share::kReadOnly, nullptr);
   std::uint64_t size = 0;
   if (file == nullptr || !file->Size(&size) || size > kMaxJournalBytes) return false;
   text->assign(static_cast<std::size_t>(size), '\0');
   std::size_t got = 0;
   return file->ReadAt(0, text->data(), text->size(), &got) && got == text->size();
+}
+
+}  // namespace
+
+bool WriteJournal(platform::Os& os, const std::string& update_dir, const Journal& journal) {
+  return WriteDraft(os, update_dir, journal) &&
+         os.Rename(update_dir + kJournalDraftName, update_dir + kJournalName) &&
+         os.SyncDir(update_dir);
+}
+
+bool ReplaceJournal(platform::Os& os, const std::string& update_dir, const Journal& journal) {
+  const std::string path = update_dir + kJournalName;
+  // The draft's entry must be durable before the old journal goes.
+  return WriteDraft(os, update_dir, journal) && os.SyncDir(update_dir) &&
+         (!os.Exists(path) || os.RemoveFile(path)) &&
+         os.Rename(update_dir + kJournalDraftName, path) && os.SyncDir(update_dir);
+}
+
+bool PromoteDraft(platform::Os& os, const std::string& update_dir) {
+  const std::string draft = update_dir + kJournalDraftName;
+  std::string text;
+  Journal journal;
+  if (os.Exists(update_dir + kJournalName) || !ReadWhole(os, draft, &text) ||
+      !ParseJournal(text, &journal)) {
+    return os.RemoveFile(draft);
+  }
+  return os.Rename(draft, update_dir + kJournalName) && os.SyncDir(update_dir);
+}
+
+bool ReadJournal(platform::Os& os, const std::string& update_dir, std::string* text) {
+  return ReadWhole(os, update_dir + kJournalName, text);
 }
 
 }  // namespace tabmend::replace

@@ -24,8 +24,9 @@ namespace tabmend::replace {
 
 inline constexpr const char* kJournalName = "replace.jnl";
 // Where the journal is written before it is renamed to its name, so that a
-// journal under its name is always whole. One left behind was cut off while
-// being written, before any live file was touched.
+// journal under its name is always whole. One left behind beside a journal,
+// or cut short, was cut off while being written, before any live file was
+// touched; one left whole without a journal was about to replace it.
 inline constexpr const char* kJournalDraftName = "replace.jn~";
 
 struct JournalFile {
@@ -48,6 +49,18 @@ bool ParseJournal(const std::string& text, Journal* journal);
 // flushed, renamed to its name and the folder synced. False when any step
 // fails; a draft may then be left, never a journal.
 bool WriteJournal(platform::Os& os, const std::string& update_dir, const Journal& journal);
+
+// Replaces the journal of `update_dir` (written by WriteJournal) by
+// `journal`, which must name everything the old one names that is not yet
+// back: the draft is made whole first, so that a cut between removing the
+// old journal and renaming the draft leaves a whole draft and no journal,
+// which PromoteDraft takes up.
+bool ReplaceJournal(platform::Os& os, const std::string& update_dir, const Journal& journal);
+
+// The draft of `update_dir` dealt with before a journal is read: removed
+// beside a journal or when it is not whole, otherwise renamed to the journal.
+// False when that fails.
+bool PromoteDraft(platform::Os& os, const std::string& update_dir);
 
 // Reads the journal of `update_dir`. False when it cannot be read whole.
 bool ReadJournal(platform::Os& os, const std::string& update_dir, std::string* text);

@@ -1,6 +1,6 @@
 #include "replace/recovery.h"
 
-#include <set>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -21,14 +21,39 @@ std::string Unfinished(const Journal& journal) {
 
 }  // namespace
 
+bool PutBackTables(platform::Os& os, const context::DirectorySet& dirs, const Journal& journal,
+                   std::string* failed) {
+  // Each table's files go back together, in the journal's order; a table
+  // that cannot be put back does not keep the others from theirs.
+  std::vector<std::pair<std::string, std::string>> order;  // live folder, base
+  std::map<std::pair<std::string, std::string>, std::vector<Placement>> tables;
+  for (const JournalFile& f : journal.files) {
+    const std::string live = dirs.DataDir + f.folder;
+    const std::pair<std::string, std::string> table{live, f.name.substr(0, f.name.find('.'))};
+    if (tables.count(table) == 0) order.push_back(table);
+    tables[table].push_back({f.copy + f.name, live, f.name});
+  }
+  bool ok = true;
+  for (const auto& table : order) {
+    std::string why;
+    if (!PlaceWhole(os, tables[table], &why)) {
+      if (ok) *failed = why;
+      ok = false;
+      continue;
+    }
+    RemoveStaged(os, table.first, table.second);
+  }
+  return ok;
+}
+
 bool FinishInterruptedReplacement(platform::Os& os, const context::DirectorySet& dirs,
                                   std::string* message) {
   const std::string draft = dirs.UpdateDir + kJournalDraftName;
-  if (os.Exists(draft) && !os.RemoveFile(draft)) {
+  const std::string path = dirs.UpdateDir + kJournalName;
+  if (os.Exists(draft) && !PromoteDraft(os, dirs.UpdateDir)) {
     *message = "Unable to remove the unfinished journal " + draft + ".";
     return false;
   }
-  const std::string path = dirs.UpdateDir + kJournalName;
   if (!os.Exists(path)) return true;
 
   std::string text;
@@ -38,25 +63,19 @@ bool FinishInterruptedReplacement(platform::Os& os, const context::DirectorySet&
                " cannot be read. Nothing was changed.";
     return false;
   }
-  std::vector<Placement> placements;
-  std::set<std::pair<std::string, std::string>> tables;  // live folder, base
   for (const JournalFile& f : journal.files) {
     if (!os.IsFile(f.copy + f.name)) {
       *message = Unfinished(journal) + "the backup file " + f.copy + f.name +
                  " is missing. Nothing was changed (journal " + path + ").";
       return false;
     }
-    const std::string live = dirs.DataDir + f.folder;
-    placements.push_back({f.copy + f.name, live, f.name});
-    tables.insert({live, f.name.substr(0, f.name.find('.'))});
   }
   std::string failed;
-  if (!PlaceWhole(os, placements, &failed)) {
+  if (!PutBackTables(os, dirs, journal, &failed)) {
     *message = Unfinished(journal) + "unable to put back " + failed +
                ". The journal " + path + " is kept for the next run.";
     return false;
   }
-  for (const auto& [folder, base] : tables) RemoveStaged(os, folder, base);
   if (!os.RemoveFile(path)) {
     *message = Unfinished(journal) + "unable to remove the journal " + path + ".";
     return false;

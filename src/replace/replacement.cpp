@@ -50,7 +50,8 @@ class Procedure {
   Procedure(UpdateContext& context, const Replacement& update)
       : context_(context), update_(update), os_(context.call.os), dirs_(context.call.state.dirs) {}
 
-  bool Run(const std::vector<std::string>& names, bool& applied);
+  // Over `folders` with their marks set; false when nothing is marked.
+  bool Run(const FolderList& folders, bool& applied);
 
  private:
   bool Fail(std::string_view text) {
@@ -196,12 +197,11 @@ bool Procedure::Install() {
          os_.RemoveFile(dirs_.UpdateDir + kJournalName);
 }
 
-bool Procedure::Run(const std::vector<std::string>& names, bool& applied) {
+bool Procedure::Run(const FolderList& folders, bool& applied) {
   bool any = false;
-  for (const std::string& name : names) {
-    const bool marked = context_.ops.needed(update_.test, dirs_.DataDir + name);
-    folders_.push_back({name, marked});
-    any = any || marked;
+  for (const FolderEntry& f : folders) {
+    folders_.push_back({f.name, f.needs_update});
+    any = any || f.needs_update;
   }
   if (!any) return true;
   if (update_.locate) {
@@ -257,51 +257,122 @@ bool Procedure::Run(const std::vector<std::string>& names, bool& applied) {
   return true;
 }
 
+bool ReportUnexpected(UpdateContext& context, const Replacement& update) {
+  context.call.state.ErrorText = context::UpdateMessage(update.number, context::kUnexpected);
+  return false;
+}
+
 }  // namespace
 
 bool RunReplacement(UpdateContext& context, const Replacement& update,
                     const std::vector<std::string>& folders, bool& applied) {
   applied = false;
   try {
-    return Procedure(context, update).Run(folders, applied);
+    FolderList list;
+    for (const std::string& name : folders) {
+      list.push_back({name, context.ops.needed(update.test, context.call.state.dirs.DataDir + name)});
+    }
+    return Procedure(context, update).Run(list, applied);
   } catch (...) {
-    context.call.state.ErrorText = context::UpdateMessage(update.number, context::kUnexpected);
-    return false;
+    return ReportUnexpected(context, update);
   }
 }
+
+bool RunMarkedReplacement(UpdateContext& context, const Replacement& update,
+                          const FolderList& folders, bool& applied) {
+  applied = false;
+  try {
+    return Procedure(context, update).Run(folders, applied);
+  } catch (...) {
+    return ReportUnexpected(context, update);
+  }
+}
+
+namespace {
+
+// The put-back of one table's files in `folder`, from the run's first backup.
+void AddRestore(platform::Os& os, const context::DirectorySet& dirs, const Replacement& update,
+                const std::string& folder, const std::string& base, Journal* journal) {
+  const std::string backup = dirs.BackupDir + folder;
+  const std::string original = backup + "original\\";
+  const bool have_original = os.IsFile(original + base + ".dbf");
+  if (!have_original && !os.IsFile(backup + base + ".dbf")) return;  // not backed up
+  for (const std::string& name : TableFiles{base, update.memo != MemoRule::kNo}.Names()) {
+    // A move into "original\" cut short leaves the rest of that same
+    // backup in the folder, so a file missing there comes from it.
+    const std::string& from = have_original && os.IsFile(original + name) ? original : backup;
+    if (os.IsFile(from + name)) journal->files.push_back({folder, name, from});
+  }
+}
+
+std::pair<std::string, std::string> TableOf(const JournalFile& f) {
+  return {f.folder, f.name.substr(0, f.name.find('.'))};
+}
+
+// `journal` with what an earlier put-back of the rollback could not finish
+// in front, except the tables that `journal` puts back itself (from the
+// run's first backup, so no file of them comes from another copy).
+Journal WithPending(const Journal& pending, const Journal& journal) {
+  std::set<std::pair<std::string, std::string>> own;
+  for (const JournalFile& f : journal.files) own.insert(TableOf(f));
+  Journal merged{journal.update, {}};
+  for (const JournalFile& f : pending.files) {
+    if (own.count(TableOf(f)) == 0) merged.files.push_back(f);
+  }
+  merged.files.insert(merged.files.end(), journal.files.begin(), journal.files.end());
+  return merged;
+}
+
+}  // namespace
 
 void RestoreReplacement(UpdateContext& context, const Replacement& update,
                         const std::vector<std::string>& folders) {
   try {
     platform::Os& os = context.call.os;
     const context::DirectorySet& dirs = context.call.state.dirs;
-    std::string ignored;
-    if (!FinishInterruptedReplacement(os, dirs, &ignored)) return;
     Journal journal{update.number, {}};
     for (const std::string& folder : folders) {
-      const std::string backup = dirs.BackupDir + folder;
-      const std::string original = backup + "original\\";
       for (const std::string& base : update.tables) {
-        const bool have_original = os.IsFile(original + base + ".dbf");
-        if (!have_original && !os.IsFile(backup + base + ".dbf")) continue;  // not backed up
-        for (const std::string& name : TableFiles{base, update.memo != MemoRule::kNo}.Names()) {
-          // A move into "original\" cut short leaves the rest of that same
-          // backup in the folder, so a file missing there comes from it.
-          const std::string& from = have_original && os.IsFile(original + name) ? original : backup;
-          if (os.IsFile(from + name)) journal.files.push_back({folder, name, from});
+        // A backup whose folder this call never prepared is left from an
+        // earlier run: it is not the state before this one.
+        if (!context.prepared.Contains(PreparedTables::Key(dirs.BackupDir + folder, base))) {
+          continue;
         }
+        AddRestore(os, dirs, update, folder, base, &journal);
       }
     }
-    if (journal.files.empty()) return;
     // A backup moved into "original\" by a step that failed before it
-    // synced the folder is named there only once the move is durable.
-    std::set<std::string> sources;
+    // synced the folder is named there only once the move is durable; a
+    // table whose copy cannot be made durable is left out.
+    std::set<std::string> sources, unsynced;
     for (const JournalFile& f : journal.files) sources.insert(f.copy);
     for (const std::string& source : sources) {
-      if (!os.SyncDir(source)) return;
+      if (!os.SyncDir(source)) unsynced.insert(source);
     }
-    if (!WriteJournal(os, dirs.UpdateDir, journal)) return;
-    FinishInterruptedReplacement(os, dirs, &ignored);
+    std::set<std::pair<std::string, std::string>> left_out;
+    for (const JournalFile& f : journal.files) {
+      if (unsynced.count(f.copy)) left_out.insert(TableOf(f));
+    }
+    std::erase_if(journal.files,
+                  [&](const JournalFile& f) { return left_out.count(TableOf(f)) != 0; });
+
+    // A journal left by an earlier put-back of the rollback is finished
+    // first; what it cannot put back stays named beside this restore's own.
+    std::string ignored;
+    Journal pending;
+    if (!FinishInterruptedReplacement(os, dirs, &ignored)) {
+      std::string text;
+      if (!ReadJournal(os, dirs.UpdateDir, &text) || !ParseJournal(text, &pending)) return;
+    }
+    if (journal.files.empty()) return;
+    const bool replacing = !pending.files.empty();
+    journal = WithPending(pending, journal);
+    if (!(replacing ? ReplaceJournal(os, dirs.UpdateDir, journal)
+                    : WriteJournal(os, dirs.UpdateDir, journal))) {
+      return;
+    }
+    std::string failed;
+    if (PutBackTables(os, dirs, journal, &failed)) os.RemoveFile(dirs.UpdateDir + kJournalName);
   } catch (...) {
     // Restores report nothing; the rollback goes on with the next update.
   }

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "replace/folder_list.h"
 #include "replace/need_test.h"
 #include "replace/table_files.h"
 #include "replace/update_context.h"
@@ -82,10 +83,17 @@ std::string CloneFolder(const context::DirectorySet& dirs, int clone);
 bool RunReplacement(UpdateContext& context, const Replacement& update,
                     const std::vector<std::string>& folders, bool& applied);
 
-// The restore action over `folders`: each table that has a backup there is
-// put back from it (from "original\" where the run's first backup is).
-// Reports nothing; a table that cannot be put back keeps its journal for
-// the next call.
+// The same over folders whose marks are already set, for the form that
+// decides once for every folder.
+bool RunMarkedReplacement(UpdateContext& context, const Replacement& update,
+                          const FolderList& folders, bool& applied);
+
+// The restore action over `folders`: each table that has a backup there
+// that this call took is put back from it (from "original\" where the
+// run's first backup is); a backup left by an earlier run is never copied.
+// Every table is attempted. Reports nothing; a table that cannot be put
+// back stays named in the journal for the next call, beside any that an
+// earlier restore of the rollback could not put back.
 void RestoreReplacement(UpdateContext& context, const Replacement& update,
                         const std::vector<std::string>& folders);
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "context/call.h"
 #include "replace/need_test.h"
@@ -34,6 +36,10 @@ struct UpdateContext {
   context::Call& call;
   PreparedTables& prepared;
   TableOps ops;
+  // By update number, every folder its step listed during the run, in the
+  // order first listed: its restore visits them even when a new search no
+  // longer finds them (the update itself removed the marker table).
+  std::map<int, std::vector<std::string>> listed{};
 };
 
 }  // namespace tabmend::replace

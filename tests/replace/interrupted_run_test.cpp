@@ -36,6 +36,11 @@ using testing::Differences;
 struct SmallInstallation {
   testing::TempDir tmp;
   testing::TestOs os;
+  std::string release = kRelease;
+  int archives = 0;  // claim archive folders below each archive root
+  // The clone file missing from the "broken" server, and the failure it gives.
+  std::string broken = "updt0047/patient.mdx";
+  std::string failure = "Update0132- Unable to copy clone table files.";
 
   std::string RunPath(const std::string& relative) const { return tmp.at("run/" + relative); }
 
@@ -43,9 +48,9 @@ struct SmallInstallation {
     tools::SchemaHistory history;
     std::string error;
     ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
-    engine::ReleaseNumber release;
-    ASSERT_TRUE(engine::ParseReleaseText(kRelease, &release));
-    const engine::FirstUpdate first = engine::FirstUpdateFor(release);
+    engine::ReleaseNumber number;
+    ASSERT_TRUE(engine::ParseReleaseText(release, &number));
+    const engine::FirstUpdate first = engine::FirstUpdateFor(number);
     ASSERT_EQ(first.kind, engine::FirstUpdate::kStart);
     for (const char* dir : {"template/server", "template/install", "template/data"}) {
       fs::create_directories(tmp.at(dir));
@@ -55,12 +60,15 @@ struct SmallInstallation {
     ASSERT_TRUE(tools::WriteCloneFolders(engine, history, root + "server\\", &error)) << error;
     ASSERT_TRUE(tools::WriteDataTables(engine, history, root + "data\\", first.start, 3, &error))
         << error;
+    ASSERT_TRUE(tools::WriteArchiveFolders(engine, history, root + "data\\", first.start, archives,
+                                           2, &error))
+        << error;
     xbase::code4initUndo(engine);
-    // A server whose clone for Update0132 lacks its index: a run from the
-    // release fails there, after five updates (two of them on bsprov), and
-    // rolls them back.
+    // A server whose clone for one update lacks its index (by default
+    // Update0132's): a run from the release fails there, after the updates
+    // before it (two of them on bsprov), and rolls them back.
     fs::copy(tmp.at("template/server"), tmp.at("template/broken"), fs::copy_options::recursive);
-    ASSERT_TRUE(fs::remove(tmp.at("template/broken/update/clone/updt0047/patient.mdx")));
+    ASSERT_TRUE(fs::remove(tmp.at("template/broken/update/clone/" + broken)));
   }
 
   void Fresh() {
@@ -79,7 +87,7 @@ struct SmallInstallation {
                       tmp.win() + "run\\data\\");
     context::ModuleState state;
     context::Call call{seam, state};
-    testing::HostBlock block(kRelease);
+    testing::HostBlock block(release.c_str());
     const int result =
         host::RunEntry(call, &block.params, host::UpdateDatabaseStructuresRules(&block.params));
     *error = block.Error();
@@ -89,9 +97,21 @@ struct SmallInstallation {
 
 using Folders = testing::CrashOs::Folders;
 
-// A share of the points, and the model of folder entries (see crash_os.h).
-struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders>>, SmallInstallation {
-  void SetUp() override { Build(); }
+// A share of the points, the model of folder entries (see crash_os.h), and
+// whether the installation has claim archive folders: then it is of a
+// release whose run is mostly claim updates over every folder, and the
+// failing run fails in the last of them.
+struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders, bool>>,
+                        SmallInstallation {
+  void SetUp() override {
+    if (std::get<2>(GetParam())) {
+      release = "2.16.0.100";
+      archives = 1;
+      broken = "updt0071/bsclaim.mdx";
+      failure = "Update0201- Unable to copy clone table files.";
+    }
+    Build();
+  }
   int share() const { return std::get<0>(GetParam()); }
   Folders folders() const { return std::get<1>(GetParam()); }
   const char* model() const { return folders() == Folders::kOrdered ? "ordered" : "synced only"; }
@@ -99,7 +119,7 @@ struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders>>, Smal
 
 // The points are dealt out over a few cases so that CTest can run them side
 // by side; together the cases try every point of the run.
-constexpr int kShares = 8;
+constexpr int kShares = 16;
 
 TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   const int share = this->share();
@@ -140,7 +160,6 @@ TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
 // exactly like a clean one. No table is left half put back.
 TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
   const int share = this->share();
-  const std::string failure = "Update0132- Unable to copy clone table files.";
   Fresh();
   std::string error;
   testing::CrashOs clean(os, 0);
@@ -180,9 +199,11 @@ TEST_P(InterruptedRun, EveryCrashPointOfARolledBackRunEndsLikeACleanRun) {
 INSTANTIATE_TEST_SUITE_P(
     Shares, InterruptedRun,
     ::testing::Combine(::testing::Range(0, kShares),
-                       ::testing::Values(Folders::kOrdered, Folders::kSyncedOnly)),
+                       ::testing::Values(Folders::kOrdered, Folders::kSyncedOnly),
+                       ::testing::Bool()),
     [](const ::testing::TestParamInfo<InterruptedRun::ParamType>& param) {
-      return std::string(std::get<1>(param.param) == Folders::kOrdered ? "Ordered" : "SyncedOnly") +
+      return std::string(std::get<2>(param.param) ? "Archives" : "") +
+             std::string(std::get<1>(param.param) == Folders::kOrdered ? "Ordered" : "SyncedOnly") +
              std::to_string(std::get<0>(param.param));
     });
 

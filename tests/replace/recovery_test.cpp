@@ -154,6 +154,99 @@ TEST(Recovery, RefusesToGuess) {
   }
 }
 
+// A table that cannot be put back does not keep the others from theirs;
+// the journal stays for it and the next call finishes.
+TEST(Recovery, EveryTableIsAttempted) {
+  CutOff c;
+  c.in.Write("install/update/backup/archub92/2004/bcclaim.dbf", "old claims");
+  c.in.Write("install/update/backup/archub92/2004/bcclaim.mdx", "old claims mdx");
+  c.in.Write("data/archub92/2004/bcclaim.mdx", "new claims mdx");
+  const std::string archive = c.in.state.dirs.BackupDir + "archub92\\2004\\";
+  c.journal.files.insert(c.journal.files.begin(),
+                         {{"archub92\\2004\\", "bcclaim.dbf", archive},
+                          {"archub92\\2004\\", "bcclaim.mdx", archive}});
+  c.in.Write(kJournal, EncodeJournal(c.journal));
+  std::filesystem::create_directories(c.in.At("data/archub92/2004/bcclaim.~bf"));
+
+  std::string message;
+  EXPECT_FALSE(c.Finish(&message));
+  EXPECT_NE(message.find("bcclaim.~bf"), std::string::npos) << message;
+  EXPECT_EQ(c.in.Read("data/submit.dbf"), "old dbf") << "the table after it went back";
+  EXPECT_FALSE(c.in.Has("data/submit.~bf"));
+  EXPECT_TRUE(c.in.Has(kJournal));
+
+  std::filesystem::remove(c.in.At("data/archub92/2004/bcclaim.~bf"));
+  EXPECT_TRUE(c.Finish(&message)) << message;
+  EXPECT_EQ(c.in.Read("data/archub92/2004/bcclaim.dbf"), "old claims");
+  EXPECT_EQ(c.in.Read("data/archub92/2004/bcclaim.mdx"), "old claims mdx");
+  EXPECT_FALSE(c.in.Has(kJournal));
+}
+
+// A draft left whole without a journal was cut off while it replaced one
+// that named at least as much: it is finished as the journal. One cut
+// short is removed and nothing else is touched.
+TEST(Recovery, WholeDraftWithoutAJournalIsTakenUp) {
+  {
+    CutOff c;
+    std::filesystem::rename(c.in.At(kJournal), c.in.At("install/update/replace.jn~"));
+    std::string message;
+    EXPECT_TRUE(c.Finish(&message)) << message;
+    EXPECT_EQ(c.in.Snapshot("data"), kPutBack);
+    EXPECT_FALSE(c.in.Has("install/update/replace.jn~"));
+    EXPECT_FALSE(c.in.Has(kJournal));
+  }
+  {
+    CutOff c;
+    const std::string text = c.in.Read(kJournal);
+    std::filesystem::remove(c.in.At(kJournal));
+    c.in.Write("install/update/replace.jn~", text.substr(0, text.size() - 4));
+    const Files data = c.in.Snapshot("data");
+    std::string message;
+    EXPECT_TRUE(c.Finish(&message)) << message;
+    EXPECT_EQ(c.in.Snapshot("data"), data);
+    EXPECT_FALSE(c.in.Has("install/update/replace.jn~"));
+  }
+}
+
+// Replacing a journal by one that names more, cut off at each operation:
+// the next call puts back at least what the old journal named, and leaves
+// no journal.
+TEST(Recovery, ReplacingTheJournalCutOffAnywhere) {
+  const auto arrange = [](CutOff& c) {
+    c.in.Write("install/update/backup/payer.dbf", "old payer");
+    c.in.Write("install/update/backup/payer.mdx", "old payer mdx");
+    Journal more = c.journal;
+    more.files.push_back({"", "payer.dbf", c.in.state.dirs.BackupDir});
+    more.files.push_back({"", "payer.mdx", c.in.state.dirs.BackupDir});
+    return more;
+  };
+  int points = 0;
+  {
+    CutOff c;
+    const Journal more = arrange(c);
+    testing::CrashOs counting(c.in.os, 0);
+    ASSERT_TRUE(ReplaceJournal(counting, c.in.state.dirs.UpdateDir, more));
+    points = counting.operations();
+  }
+  ASSERT_GT(points, 3);
+  for (auto folders :
+       {testing::CrashOs::Folders::kOrdered, testing::CrashOs::Folders::kSyncedOnly}) {
+    for (int n = 1; n <= points; ++n) {
+      CutOff c;
+      const Journal more = arrange(c);
+      testing::CrashOs cut(c.in.os, n, folders);
+      ReplaceJournal(cut, c.in.state.dirs.UpdateDir, more);
+      ASSERT_TRUE(cut.crashed()) << n;
+      testing::CrashOs again(c.in.os, 0);
+      std::string message;
+      EXPECT_TRUE(FinishInterruptedReplacement(again, c.in.state.dirs, &message)) << n << message;
+      EXPECT_EQ(c.in.Read("data/submit.dbf"), "old dbf") << "point " << n;
+      EXPECT_EQ(c.in.Read("data/submit.mdx"), "old mdx") << "point " << n;
+      EXPECT_FALSE(c.in.Has(kJournal)) << "point " << n;
+    }
+  }
+}
+
 TEST(Recovery, JournalTextRoundTrips) {
   const Journal journal{167, {{"", "bsclaim.dbf", "C:\\Q\\UPDATE\\BACKUP\\"},
                               {"archub92\\2004\\", "bsrecid.mdx", "C:\\Q\\UPDATE\\BACKUP\\archub92\\2004\\original\\"}}};

@@ -11,26 +11,17 @@
 #include "support/installation.h"
 #include "platform/posix_paths.h"
 #include "replace/single_table_update.h"
+#include "fake_tables.h"
 #include "support/fault_sweep.h"
 
 namespace tabmend::replace {
 namespace {
 
 using testing::Installation;
+using testing::ReadNative;
+using testing::Row;
 using testing::Op;
 using Files = std::map<std::string, std::string>;
-
-std::string ReadNative(const std::string& win) {
-  std::ifstream in(platform::NativePath(win), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-const engine::CatalogueRow& Row(int number) {
-  for (const engine::CatalogueRow& row : engine::Catalogue()) {
-    if (row.number == number) return row;
-  }
-  throw std::logic_error("no such update");
-}
 
 // The single-table template over fake table operations: the test asks
 // `needed` and the field copy writes "<clone bytes>+<backup bytes>" into the

@@ -11,6 +11,7 @@
 #include "host_block.h"
 #include "support/fault_sweep.h"
 #include "support/file_snapshot.h"
+#include "platform/posix_paths.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 #include "tables.h"
@@ -22,6 +23,7 @@ namespace tabmend {
 namespace {
 
 using Files = std::map<std::string, std::string>;
+namespace fs = std::filesystem;
 
 using testing::HostBlock;
 
@@ -60,20 +62,40 @@ struct UpdateRun : ::testing::Test {
     return host::RunEntry(call, &block.params, host::UpdateDatabaseStructuresRules(&block.params));
   }
 
+  // The last update from `start` on whose conversion this build lacks and
+  // which replaces `table`: the sample installation has the table as after
+  // it. 0 for none.
+  static int Advanced(const std::string& table, int start) {
+    int last = 0;
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      if (row.number >= start && row.tables[0] == table && !engine::IsBuilt(row) &&
+          row.conversion != engine::Conversion::kNone) {
+        last = row.number;
+      }
+    }
+    return last;
+  }
+
   // The structure each table must have after a successful run from `start`:
   // that of the clone of the last update this build ran on it.
   // The last update from `start` on that this build runs on `table`; 0 for none.
   static int LastBuilt(const std::string& table, int start) {
     int last = 0;
     for (const engine::CatalogueRow& row : engine::Catalogue()) {
-      if (row.number >= start && row.tables[0] == table && engine::IsBuilt(row)) last = row.number;
+      if (row.number >= start && row.number > Advanced(table, start) && row.tables[0] == table &&
+          engine::IsBuilt(row)) {
+        last = row.number;
+      }
     }
     return last;
   }
 
   std::vector<std::string> Expected(const std::string& table, int start) {
     const int last = LastBuilt(table, start);
-    tools::TableShape shape = last ? history.After(table, last) : history.Before(table, start);
+    const int advanced = Advanced(table, start);
+    tools::TableShape shape = last       ? history.After(table, last)
+                              : advanced ? history.After(table, advanced)
+                                         : history.Before(table, start);
     std::vector<std::string> out;
     for (const xbase::FieldSpec& f : shape.fields) {
       int len = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
@@ -271,6 +293,72 @@ TEST_F(UpdateRun, InterruptedRunKeepsTheBackup) {
   EXPECT_EQ(testing::Structure(engine, Win("data\\bcpoc")), Expected("bcpoc", 203));
   EXPECT_EQ(testing::ReadTable(engine, Win("data\\bcpoc")).size(), 3u);
   xbase::code4initUndo(engine);
+}
+
+// An installation whose every table, in the data directory and in its
+// archive folders, already has the newest structure: a run from the first
+// update asks all 88 and changes nothing.
+TEST_F(UpdateRun, NewestStructuresPassEveryUpdate) {
+  Install(10000);
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  std::string error;
+  ASSERT_TRUE(tools::WriteArchiveFolders(engine, history, Win("data\\"), 10000, 2, 2, &error))
+      << error;
+  xbase::code4initUndo(engine);
+  const Files before = Snapshot(tmp.at("data"));
+  const Files install = Snapshot(tmp.at("install"));
+  HostBlock block("1.65.0.100");
+  ASSERT_EQ(Update(block), 0) << block.Error();
+  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{});
+  EXPECT_EQ(Differences(Snapshot(tmp.at("install")), install), std::vector<std::string>{});
+}
+
+// A run over the data directory and claim archive folders of both roots
+// replaces every claim table wherever it is, keeping its records; a second
+// run changes nothing. A failure in the last claim update puts every folder
+// back as it was.
+TEST_F(UpdateRun, ClaimUpdatesOverArchiveFolders) {
+  constexpr int kStart = 177;
+  const char* release = "2.16.0.100";
+  Install(kStart);
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  std::string error;
+  ASSERT_TRUE(tools::WriteArchiveFolders(engine, history, Win("data\\"), kStart, 2, 3, &error))
+      << error;
+  const Files before = Snapshot(tmp.at("data"));
+
+  fs::rename(tmp.at("server/update/clone/updt0071/bsclaim.mdx"), tmp.at("bsclaim.mdx"));
+  HostBlock failing(release);
+  EXPECT_EQ(Update(failing), -1);
+  EXPECT_EQ(failing.Error(), "Update0201- Unable to copy clone table files.");
+  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{});
+  fs::rename(tmp.at("bsclaim.mdx"), tmp.at("server/update/clone/updt0071/bsclaim.mdx"));
+
+  HostBlock block(release);
+  ASSERT_EQ(Update(block), 0) << block.Error();
+  int replaced = 0;
+  for (const char* folder : {"", "archub92\\2001\\", "archub92\\2002\\", "arch1500\\2001\\",
+                             "arch1500\\2002\\"}) {
+    const std::string family = std::string(folder).rfind("archub92", 0) == 0   ? "bc"
+                               : std::string(folder).rfind("arch1500", 0) == 0 ? "bs"
+                                                                               : "";
+    for (const std::string& table : history.Tables()) {
+      if (!history.Exists(table, kStart) || table.rfind(family, 0) != 0) continue;
+      const std::string path = Win("data\\") + folder + table;
+      if (!fs::exists(platform::NativePath(path + ".dbf"))) continue;
+      EXPECT_EQ(testing::Structure(engine, path), Expected(table, kStart)) << folder << table;
+      const bool built = LastBuilt(table, kStart) != 0;
+      replaced += built && *folder != '\0';
+      EXPECT_EQ(testing::ReadTable(engine, path).size(), built ? 3u : 4u) << folder << table;
+    }
+  }
+  EXPECT_GT(replaced, 4) << "archive tables replaced";
+  xbase::code4initUndo(engine);
+
+  const Files after = Snapshot(tmp.at("data"));
+  HostBlock again(release);
+  ASSERT_EQ(Update(again), 0) << again.Error();
+  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), after), std::vector<std::string>{});
 }
 
 // Every file operation of Update0203 made to fail in turn, one per run.

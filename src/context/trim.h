@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace tabmend::engine {
+namespace tabmend::context {
 
 constexpr std::string_view Trim(std::string_view text) {
   std::size_t begin = 0;
@@ -14,4 +14,4 @@ constexpr std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace tabmend::engine
+}  // namespace tabmend::context

@@ -1,0 +1,85 @@
+// One table a conversion works on: opened with its production index and a
+// chosen tag, closed index first on every way out. Fields come in two
+// kinds: an old field that a table of an older structure may lack reads as
+// empty (or 0), while a field the conversion writes or walks by must be
+// there, or the table answers false from ok() and the conversion fails
+// rather than writing through a missing field.
+//
+// Close() is the conversion's last word on a table it wrote: buffered
+// records reach the files only there, so its answer must be checked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "context/call.h"
+#include "xbase/opened_table.h"
+
+namespace tabmend::convert {
+
+enum class SeekAnswer {
+  kFound,  // on the first (live, where asked) record whose key begins with the text
+  kNone,   // no such record; the table is at end of file
+  kError,  // the engine failed
+};
+
+class ConvertTable {
+ public:
+  explicit ConvertTable(context::Call& call);
+  ConvertTable(const ConvertTable&) = delete;
+  ConvertTable& operator=(const ConvertTable&) = delete;
+
+  // Opens folder + base + ".dbf" with its ".mdx" and selects `tag` (empty:
+  // record order). False when the table, its index or the tag is missing.
+  bool Open(const std::string& folder, std::string_view base, std::string_view tag = {});
+  // Index, then table; true when every write and close succeeded.
+  bool Close();
+
+  xbase::Table* table() const { return files_.table(); }
+
+  // A field the conversion needs; null when missing, which makes ok() false.
+  xbase::Field* Required(std::string_view name);
+  // An old field that may be missing (null: reads as empty or 0).
+  xbase::Field* Optional(std::string_view name);
+  // False once a required field was missing.
+  bool ok() const { return ok_; }
+
+  // The first record in the selected order: true on a record, false at the
+  // end of an empty table; *error set when the engine failed.
+  bool Top(bool* error);
+  // The next record: true on a record, false at the end; *error on failure.
+  bool Skip(bool* error);
+
+  // Prefix seeks in the selected tag. With `live_only` records marked
+  // deleted are passed over.
+  SeekAnswer Seek(const std::string& prefix, bool live_only);
+  SeekAnswer SeekNext(const std::string& prefix, bool live_only);
+
+  // The largest value of `sequence` among the records whose key begins with
+  // `prefix`, plus 1; 1 when there are none. False when the engine failed.
+  // The records found include those marked deleted, so a number is never
+  // given twice.
+  bool NextSequence(const std::string& prefix, xbase::Field* sequence, long* next);
+
+  // A blank record, current until the next move or Write(); false on failure.
+  bool Append();
+  // Writes the current record now; false on failure.
+  bool Write();
+
+ private:
+  xbase::Field* Lookup(std::string_view name);
+
+  context::Call& call_;
+  xbase::OpenedTable files_;
+  bool ok_ = true;
+};
+
+// The field's text, trimmed; "" for a null field.
+std::string Text(xbase::Field* field);
+// The field's whole number (0 for a null or blank field).
+long Number(xbase::Field* field);
+// Assigns text or a number; false for a null field or a failed assignment.
+bool SetText(xbase::Field* field, std::string_view text);
+bool SetNumber(xbase::Field* field, long value);
+
+}  // namespace tabmend::convert
