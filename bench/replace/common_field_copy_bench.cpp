@@ -8,8 +8,9 @@
 //                 (one field dropped, one added): the bytes move as they are
 //   changed       every common field but the date and the memo widened or
 //                 given more decimals: each value is converted
-// Prints the time of each, the rate, and the ratio to the best of three
-// `cp` runs of the source's .dbf, .dbt and .mdx.
+// Prints the time of each, the rate, the ratio to the best of three `cp`
+// runs of the source's .dbf, .dbt and .mdx, and the time of the target's
+// index rebuild on its own.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,16 @@ bool Make(xbase::Engine* e, const std::string& path, const std::vector<xbase::Fi
     if (index != nullptr) xbase::i4close(index);
   }
   return xbase::d4close(t) == 0 && ok;
+}
+
+// The rebuild of the target's index alone, which every copy ends with: the
+// share of the copy's time that no field work can take away.
+double ReindexSeconds(xbase::Engine* e, const std::string& folder) {
+  xbase::OpenedTable opened(e);
+  if (!opened.Open(folder + "t.dbf", folder + "t.mdx")) return -1;
+  const auto start = Clock::now();
+  if (xbase::d4reindex(opened.table()) != 0) return -1;
+  return opened.Close() ? Seconds(start) : -1;
 }
 
 // Keys in the target's tag: one per record carried over.
@@ -127,9 +138,10 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::printf("common field copy, %-11s %ld records (%ld deleted) in %.3f s, %.0f records/s, %.2fx cp\n",
+    std::printf("common field copy, %-11s %ld records (%ld deleted) in %.3f s, %.0f records/s, %.2fx cp"
+                " (its index rebuild alone: %.3f s)\n",
                 t.name, records, records / 10, seconds, seconds > 0 ? records / seconds : 0.0,
-                cp > 0 ? seconds / cp : 0.0);
+                cp > 0 ? seconds / cp : 0.0, ReindexSeconds(e, t.folder));
   }
   std::printf("cp of the source files: %.3f s\n", cp);
   xbase::code4initUndo(e);
