@@ -13,8 +13,8 @@
 
 #include "engine/release_table.h"
 #include "engine/release_text.h"
-#include "host/entries.h"
 #include "tools/installation_writer.h"
+#include "update_call.h"
 #include "xbase/table_calls.h"
 
 int main(int argc, char** argv) {
@@ -47,27 +47,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "update_run_bench: %s\n", error.c_str());
     return 1;
   }
-  const std::string registry = root + "/registry.reg";
-  std::ofstream(registry) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tessaro\\Quillon\\General]\n"
-                          << "\"ServerDirectory\"=\"" << root << "/server\"\n"
-                          << "\"InstallDirectory\"=\"" << root << "/install\"\n"
-                          << "\"DataDirectory\"=\"" << root << "/data\"\n";
-  setenv("TABMEND_REGISTRY", registry.c_str(), 1);
-
-  char names[4][64] = {};
-  char values[4][1024] = {};
-  host::HostParams params{};
-  params.NameSize = 64;
-  params.ValueSize = 1024;
-  params.VariableNames = &names[0][0];
-  params.VariableValues = &values[0][0];
-  params.VersionText = "1.65.0.100";
+  bench::UpdateCall call(root, "1.65.0.100");
   const auto start = std::chrono::steady_clock::now();
-  const int result = UpdateDatabaseStructures(&params);
+  const int result = call.Run();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (result != 0) {
-    std::fprintf(stderr, "update_run_bench: the run failed: %s\n", values[0]);
+    std::fprintf(stderr, "update_run_bench: the run failed: %s\n", call.Error());
     return 1;
   }
   std::printf("whole run, %d records per table: %.2f s (%s)\n", records, seconds, root.c_str());

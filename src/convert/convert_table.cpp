@@ -20,13 +20,18 @@ ConvertTable::ConvertTable(context::Call& call)
 
 bool ConvertTable::Open(const std::string& folder, std::string_view base, std::string_view tag) {
   const std::string path = folder + std::string(base);
-  if (!files_.Open(path + ".dbf", path + ".mdx")) return false;
+  mdx_ = path + ".mdx";
+  if (!files_.Open(path + ".dbf", mdx_)) return false;
   if (tag.empty()) return true;
   xbase::Tag* selected = xbase::i4tag(files_.index(), std::string(tag));
   return selected != nullptr && xbase::d4tagSelectP(files_.table(), selected) == 0;
 }
 
 bool ConvertTable::Close() { return files_.Close(); }
+
+bool ConvertTable::CloseIndex() { return files_.CloseIndex(); }
+
+bool ConvertTable::OpenIndex() { return files_.index() == nullptr && files_.OpenIndex(mdx_); }
 
 xbase::Field* ConvertTable::Lookup(std::string_view name) {
   if (table() == nullptr) return nullptr;

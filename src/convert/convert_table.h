@@ -34,6 +34,11 @@ class ConvertTable {
   bool Open(const std::string& folder, std::string_view base, std::string_view tag = {});
   // Index, then table; true when every write and close succeeded.
   bool Close();
+  // Closes the index alone, so that a long run of appends keeps no tag up
+  // to date; OpenIndex() opens it again (no tag selected), for a rebuild
+  // with d4reindex. Each true on success.
+  bool CloseIndex();
+  bool OpenIndex();
 
   xbase::Table* table() const { return files_.table(); }
 
@@ -71,6 +76,7 @@ class ConvertTable {
 
   context::Call& call_;
   xbase::OpenedTable files_;
+  std::string mdx_;
   bool ok_ = true;
 };
 

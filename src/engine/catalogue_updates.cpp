@@ -3,9 +3,19 @@
 #include <string>
 
 #include "context/update_message.h"
+#include "convert/attach_narratives.h"
+#include "convert/claim_day_counts.h"
+#include "convert/claim_details.h"
+#include "convert/claim_payers.h"
 #include "convert/conversion.h"
+#include "convert/line_details.h"
+#include "convert/patient_cbsa.h"
+#include "convert/provider_ids.h"
+#include "convert/provider_poa_required.h"
+#include "convert/submitter_versions.h"
 #include "replace/multi_folder_update.h"
 #include "replace/single_table_update.h"
+#include "replace/table_introduction.h"
 
 namespace tabmend::engine {
 
@@ -23,18 +33,18 @@ struct ConversionRow {
 
 // Every conversion the catalogue names, with the operation that carries it out.
 constexpr ConversionRow kConversions[] = {
-    {Conversion::kPhysicianIds, nullptr, OldTables::kBackup},
-    {Conversion::kReferringFacilityIds, nullptr, OldTables::kBackup},
-    {Conversion::kPurchasedServiceIds, nullptr, OldTables::kBackup},
-    {Conversion::kLineProviderIds, nullptr, OldTables::kBackup},
-    {Conversion::kPatientCbsa, nullptr, OldTables::kLive},
-    {Conversion::kProviderPoaRequired, nullptr, OldTables::kBackup},
-    {Conversion::kClaimDayCounts, nullptr, OldTables::kBackup},
-    {Conversion::kSubmitterVersions, nullptr, OldTables::kBackup},
-    {Conversion::kAttachNarratives, nullptr, OldTables::kBackup},
-    {Conversion::kClaimDetails, nullptr, OldTables::kBackup},
-    {Conversion::kClaimPayers, nullptr, OldTables::kBackup},
-    {Conversion::kLineDetails, nullptr, OldTables::kBackup},
+    {Conversion::kPhysicianIds, convert::ConvertPhysicianIds, OldTables::kBackup},
+    {Conversion::kReferringFacilityIds, convert::ConvertReferringFacilityIds, OldTables::kBackup},
+    {Conversion::kPurchasedServiceIds, convert::ConvertPurchasedServiceIds, OldTables::kBackup},
+    {Conversion::kLineProviderIds, convert::ConvertLineProviderIds, OldTables::kBackup},
+    {Conversion::kPatientCbsa, convert::ConvertPatientCbsa, OldTables::kLive},
+    {Conversion::kProviderPoaRequired, convert::ConvertProviderPoaRequired, OldTables::kBackup},
+    {Conversion::kClaimDayCounts, convert::ConvertClaimDayCounts, OldTables::kBackup},
+    {Conversion::kSubmitterVersions, convert::ConvertSubmitterVersions, OldTables::kBackup},
+    {Conversion::kAttachNarratives, convert::ConvertAttachNarratives, OldTables::kBackup},
+    {Conversion::kClaimDetails, convert::ConvertClaimDetails, OldTables::kBackup},
+    {Conversion::kClaimPayers, convert::ConvertClaimPayers, OldTables::kBackup},
+    {Conversion::kLineDetails, convert::ConvertLineDetails, OldTables::kBackup},
 };
 
 // The hook of a conversion this build has; empty otherwise.
@@ -116,11 +126,25 @@ UpdateEntry ConversionMissing(const CatalogueRow& row, replace::UpdateContext& c
           [] {}};
 }
 
+UpdateEntry Introduction(const CatalogueRow& row, replace::UpdateContext& context) {
+  replace::TableIntroduction intro;
+  intro.number = row.number;
+  intro.marker = std::string(row.marker);
+  for (std::size_t i = 0; i < row.TableCount(); ++i) intro.tables.emplace_back(row.tables[i]);
+  intro.clone = row.clone;
+  // Nothing to undo: the flag is never set, so the restore is never called.
+  return {row.number,
+          [&context, intro](bool& applied) {
+            return replace::RunTableIntroduction(context.call, intro, applied);
+          },
+          [] {}};
+}
+
 }  // namespace
 
 bool IsBuilt(const CatalogueRow& row) {
-  if (row.conversion != Conversion::kNone && !ConversionHook(row.conversion)) return false;
-  return row.kind != Template::kIntroduction;
+  // Every template is built; only conversions may still be missing.
+  return row.conversion == Conversion::kNone || static_cast<bool>(ConversionHook(row.conversion));
 }
 
 UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) {
@@ -147,6 +171,8 @@ UpdateEntry UpdateFor(const CatalogueRow& row, replace::UpdateContext& context) 
               },
               [&context, update] { replace::RestoreMultiFolderUpdate(context, update); }};
     }
+    case Template::kIntroduction:
+      return Introduction(row, context);
     default:
       return NotBuilt(row.number);
   }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "engine/catalogue.h"
 #include "engine/release_table.h"
 #include "engine/release_text.h"
 #include "host/entry_rules.h"
@@ -64,6 +65,28 @@ struct SmallInstallation {
                                            2, &error))
         << error;
     xbase::code4initUndo(engine);
+    // The tables that the introductions bring in are there already, in the
+    // data directory and every archive folder holding their marker: those
+    // updates are never undone, so a run that rolls back could not
+    // otherwise leave the data directory as it was.
+    for (const engine::CatalogueRow& row : engine::Catalogue()) {
+      if (row.kind != engine::Template::kIntroduction) continue;
+      char clone[16];
+      std::snprintf(clone, sizeof clone, "updt%04d", row.clone);
+      std::vector<std::string> folders{tmp.at("template/data")};
+      for (const auto& e : fs::recursive_directory_iterator(tmp.at("template/data"))) {
+        if (e.path().filename() == std::string(row.marker)) folders.push_back(e.path().parent_path());
+      }
+      for (std::size_t i = 0; i < row.TableCount(); ++i) {
+        for (const char* ext : {".dbf", ".mdx"}) {
+          const std::string file = std::string(row.tables[i]) + ext;
+          for (const std::string& folder : folders) {
+            fs::copy_file(tmp.at("template/server/update/clone/" + std::string(clone) + "/" + file),
+                          folder + "/" + file, fs::copy_options::skip_existing);
+          }
+        }
+      }
+    }
     // A server whose clone for one update lacks its index (by default
     // Update0132's): a run from the release fails there, after the updates
     // before it (two of them on bsprov), and rolls them back.
@@ -119,7 +142,7 @@ struct InterruptedRun : ::testing::TestWithParam<std::tuple<int, Folders, bool>>
 
 // The points are dealt out over a few cases so that CTest can run them side
 // by side; together the cases try every point of the run.
-constexpr int kShares = 16;
+constexpr int kShares = 32;
 
 TEST_P(InterruptedRun, EveryCrashPointEndsLikeACleanRun) {
   const int share = this->share();
@@ -212,8 +235,9 @@ struct FaultyBackup : ::testing::Test, SmallInstallation {
 };
 
 // A read error at each read of a backup memo file in turn: the run fails
-// with the field copy's message of the update that read it, and the data
-// directory is as before the run.
+// with the field copy's message of the update that read it (or the
+// conversion's, for a conversion that reads its old table from the backup),
+// and the data directory is as before the run.
 TEST_F(FaultyBackup, MemoReadErrorFailsTheRunAndRollsBack) {
   const auto backup_memo = [](const std::string& path) {
     return path.find("\\update\\backup\\") != std::string::npos &&
@@ -232,7 +256,8 @@ TEST_F(FaultyBackup, MemoReadErrorFailsTheRunAndRollsBack) {
     os.FailNth(testing::Op::kRead, n, backup_memo);
     testing::CrashOs seam(os, 0);
     EXPECT_EQ(Update(seam, &error), -1) << "read " << n;
-    EXPECT_TRUE(error.size() > 12 && error.substr(10) == "- Unable to perform common field copy.")
+    EXPECT_TRUE(error.size() > 12 && (error.substr(10) == "- Unable to perform common field copy." ||
+                                      error.substr(10) == "- Unable to translate special field values."))
         << "read " << n << ": " << error;
     EXPECT_EQ(Differences(testing::SnapshotFiles(RunPath("data")), before), std::vector<std::string>{})
         << "read " << n;
@@ -262,7 +287,14 @@ TEST_F(DamagedLiveTable, KeepsTheBackupFolder) {
   EXPECT_EQ(Update(seam, &error), -1);
   EXPECT_EQ(error, "Update0095- Unable to perform common field copy.");
   EXPECT_EQ(testing::SnapshotFiles(RunPath("data")), data);
-  EXPECT_EQ(testing::SnapshotFiles(RunPath("install/update/backup")), backup);
+  // The updates before it may add backups of their own tables; every file
+  // the backup folder held before is still there as it was.
+  const Files backup_after = testing::SnapshotFiles(RunPath("install/update/backup"));
+  for (const auto& [name, bytes] : backup) {
+    const auto it = backup_after.find(name);
+    ASSERT_NE(it, backup_after.end()) << name;
+    EXPECT_EQ(it->second, bytes) << name;
+  }
 }
 
 struct CleanRun : ::testing::Test, SmallInstallation {

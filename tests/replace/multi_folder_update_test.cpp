@@ -512,26 +512,40 @@ TEST(MultiFolderUpdate, RestoreAttemptsEveryFolder) {
 
 // A row whose conversion this build lacks stops the run while any listed
 // folder's table needs it, before anything is touched; once every folder
-// is current it passes.
+// is current it passes. The row is the first institutional claim update
+// whose conversion is still missing.
 TEST(MultiFolderUpdate, MissingConversionStopsTheRun) {
+  const engine::CatalogueRow* row = nullptr;
+  for (const engine::CatalogueRow& r : engine::Catalogue()) {
+    if (r.kind == engine::Template::kMultiFolder && r.marker == "bcclaim.dbf" &&
+        r.conversion != engine::Conversion::kNone && !engine::IsBuilt(r)) {
+      row = &r;
+      break;
+    }
+  }
+  if (row == nullptr) GTEST_SKIP() << "every institutional claim conversion is built";
+  const std::string current = "current " + std::string(row->test.name);
   Fixture f;
   f.Claims();
-  f.Clones("bcccodes", {"dbf", "mdx"});
+  for (std::size_t i = 1; i < row->TableCount(); ++i) {
+    f.Clones(std::string(row->tables[i]), {"dbf", "mdx"});
+  }
   for (const char* folder : {"", k2004, k2005}) {
-    f.Write("data/" + std::string(folder) + "bcclaim.dbf", "current C_ODIAG18");
-    f.Live(folder, "bcccodes", {"dbf", "mdx"});
+    f.Write("data/" + std::string(folder) + "bcclaim.dbf", current);
+    for (std::size_t i = 1; i < row->TableCount(); ++i) {
+      f.Live(folder, std::string(row->tables[i]), {"dbf", "mdx"});
+    }
   }
   f.Write("data/archub92/2005/bcclaim.dbf", "old");
-  ASSERT_FALSE(engine::IsBuilt(Row(153)));
   const Files before = f.Everything();
   std::string error;
-  EXPECT_FALSE(f.Run({153}, &error));
-  EXPECT_EQ(error, "Update0153- Unable to translate special field values.");
-  EXPECT_FALSE(f.flags.IsSet(153));
+  EXPECT_FALSE(f.Run({row->number}, &error));
+  EXPECT_EQ(error, context::UpdateMessage(row->number, context::kCannotConvert));
+  EXPECT_FALSE(f.flags.IsSet(row->number));
   EXPECT_EQ(f.Everything(), before);
 
-  f.Write("data/archub92/2005/bcclaim.dbf", "current C_ODIAG18");
-  EXPECT_TRUE(f.Run({153}, &error)) << error;
+  f.Write("data/archub92/2005/bcclaim.dbf", current);
+  EXPECT_TRUE(f.Run({row->number}, &error)) << error;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,8 +83,10 @@ struct UpdateRun : ::testing::Test {
   static int LastBuilt(const std::string& table, int start) {
     int last = 0;
     for (const engine::CatalogueRow& row : engine::Catalogue()) {
-      if (row.number >= start && row.number > Advanced(table, start) && row.tables[0] == table &&
-          engine::IsBuilt(row)) {
+      bool replaces = false;
+      for (std::size_t i = 0; i < row.TableCount(); ++i) replaces = replaces || row.tables[i] == table;
+      if (row.number >= start && row.number > Advanced(table, start) && replaces &&
+          engine::IsBuilt(row) && row.kind != engine::Template::kIntroduction) {
         last = row.number;
       }
     }
@@ -190,10 +193,19 @@ TEST_F(UpdateRun, AppliesEveryUpdateFromTheRelease) {
       if (!history.Exists(table, r.start)) continue;
       EXPECT_EQ(testing::Structure(engine, Win("data\\" + table)), Expected(table, r.start))
           << r.release << " " << table;
-      // A replaced table has left its deleted record behind.
-      EXPECT_EQ(testing::ReadTable(engine, Win("data\\" + table)).size(),
-                LastBuilt(table, r.start) ? 3u : 4u)
-          << r.release << " " << table;
+      // A replaced table has left its deleted record behind; the claim
+      // codes gain the value codes of the claims' day counts.
+      const auto records = testing::ReadTable(engine, Win("data\\" + table));
+      if (table == "bcccodes" && LastBuilt(table, r.start)) {
+        EXPECT_GE(records.size(), 3u) << r.release;
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [](const auto& rec) { return rec.count("*") != 0; }),
+                  0)
+            << r.release;
+      } else {
+        EXPECT_EQ(records.size(), LastBuilt(table, r.start) ? 3u : 4u)
+            << r.release << " " << table;
+      }
     }
     // However wide PT_L_NAME became, every value came along.
     auto updated = testing::ReadTable(engine, Win("data\\patient"));
@@ -230,16 +242,54 @@ TEST_F(UpdateRun, MissingOptionalTablesAreSkipped) {
   EXPECT_TRUE(std::filesystem::exists(tmp.at("data/taxonomy.dbf")));
 }
 
-// An update whose conversion this build does not have stops the run while
-// its table needs it, instead of being passed over: a later update would
-// replace the table without the old field and lose its values for good.
-TEST_F(UpdateRun, UpdateWithoutItsConversionStopsTheRun) {
-  Install(139, /*exact=*/true);
-  const Files before = Snapshot(tmp.at("data"));
+// The updates whose conversion this build has run on their tables as the
+// release left them: 0147 and 0163 carry their values across instead of
+// stopping the run.
+TEST_F(UpdateRun, UpdatesWithConversionsRunOnTheReleaseTables) {
+  Install(139);
   HostBlock block("1.83.0.200");
-  EXPECT_EQ(Update(block), -1);
-  EXPECT_EQ(block.Error(), "Update0147- Unable to translate special field values.");
-  EXPECT_EQ(Differences(Snapshot(tmp.at("data")), before), std::vector<std::string>{});
+  ASSERT_EQ(Update(block), 0) << block.Error();
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  EXPECT_EQ(testing::Structure(engine, Win("data\\bcprov")), Expected("bcprov", 139));
+  const auto submitters = testing::ReadTable(engine, Win("data\\submit"));
+  ASSERT_FALSE(submitters.empty());
+  for (const auto& rec : submitters) {
+    EXPECT_EQ(rec.at("S_ANSIVER"), "004010A1");
+    EXPECT_EQ(rec.at("S_ANSIVDN"), rec.at("S_TYPE") == "1" ? "004010A1" : "");
+    EXPECT_EQ(rec.at("S_OUTPUT"), "A");
+  }
+  xbase::code4initUndo(engine);
+}
+
+// A whole run from a release before the patient, provider and submitter
+// conversions: each live patient ends with the code of the first live old
+// patient of its control number, and keeps it through the later updates of
+// its table; every submitter has the versions.
+TEST_F(UpdateRun, ConvertedValuesSurviveTheWholeRun) {
+  Install(91);
+  xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
+  const auto old_patients = testing::ReadTable(engine, Win("data\\patient"));
+  std::map<std::string, std::string> code_of;  // first live record of each number
+  for (const auto& rec : old_patients) {
+    if (rec.count("*") == 0) code_of.emplace(rec.at("PT_PCN"), rec.at("PT_MSA"));
+  }
+  ASSERT_FALSE(code_of.empty());
+  HostBlock block("1.65.0.100");
+  ASSERT_EQ(Update(block), 0) << block.Error();
+
+  const auto patients = testing::ReadTable(engine, Win("data\\patient"));
+  ASSERT_EQ(patients.size(), code_of.size());
+  bool any_code = false;
+  for (const auto& rec : patients) {
+    EXPECT_EQ(rec.count("PT_MSA"), 0u);
+    EXPECT_EQ(rec.at("PT_CBSA"), code_of.at(rec.at("PT_PCN"))) << rec.at("PT_PCN");
+    any_code = any_code || !rec.at("PT_CBSA").empty();
+  }
+  EXPECT_TRUE(any_code);
+  for (const auto& rec : testing::ReadTable(engine, Win("data\\submit"))) {
+    EXPECT_EQ(rec.at("S_ANSIV276"), "004010A1");
+  }
+  xbase::code4initUndo(engine);
 }
 
 // A clone table without its index makes 0195 fail after many updates have
