@@ -1,13 +1,22 @@
-// How fast the common-field copy carries records into a new structure.
+// How fast the common-field copy carries records into a new structure,
+// against `cp` of the source files.
 // Usage: common_field_copy_bench [RECORDS] (default 100000). Writes a table
-// of RECORDS records (character, number, date and memo fields; every tenth
-// record deleted) to a temporary folder, copies it into a wider structure
-// with two tags, and prints the time and the rate.
+// of RECORDS records (character, number, date, logical and memo fields;
+// every tenth record deleted) with one tag to a temporary folder and copies
+// it twice, each time into an empty table with one tag:
+//   same fields   the common fields keep their type, width and decimals
+//                 (one field dropped, one added): the bytes move as they are
+//   changed       every common field but the date and the memo widened or
+//                 given more decimals: each value is converted
+// Prints the time of each, the rate, the ratio to the best of three `cp`
+// runs of the source's .dbf, .dbt and .mdx, and the time of the target's
+// index rebuild on its own.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,6 +28,11 @@
 namespace {
 
 using namespace tabmend;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 bool Make(xbase::Engine* e, const std::string& path, const std::vector<xbase::FieldSpec>& fields,
           long records) {
@@ -32,8 +46,10 @@ bool Make(xbase::Engine* e, const std::string& path, const std::vector<xbase::Fi
       ok = xbase::d4appendBlank(t) == 0 &&
            xbase::f4assign(xbase::d4field(t, "ID"), std::to_string(1000000 + (i * 7919) % 1000000)) == 0 &&
            xbase::f4assign(xbase::d4field(t, "NAME"), "Name " + std::to_string(i)) == 0 &&
-           xbase::f4assignDouble(xbase::d4field(t, "AMOUNT"), i * 0.25) == 0 &&
+           xbase::f4assignDouble(xbase::d4field(t, "AMOUNT"), (i % 3 == 0 ? -0.25 : 0.25) * i) == 0 &&
+           xbase::f4assignInt(xbase::d4field(t, "UNITS"), i % 1000) == 0 &&
            xbase::f4assign(xbase::d4field(t, "BORN"), "19700101") == 0 &&
+           xbase::f4assign(xbase::d4field(t, "PAID"), i % 2 ? "T" : "F") == 0 &&
            (i % 4 != 0 || xbase::f4memoAssign(xbase::d4field(t, "NOTE"), "note " + std::to_string(i)) == 0) &&
            (i % 10 != 0 || xbase::d4delete(t) == 0) &&
            xbase::d4writeLow(t, xbase::d4recNoLow(t), 0, 1) == 0;
@@ -43,53 +59,92 @@ bool Make(xbase::Engine* e, const std::string& path, const std::vector<xbase::Fi
   return xbase::d4close(t) == 0 && ok;
 }
 
+// The rebuild of the target's index alone, which every copy ends with: the
+// share of the copy's time that no field work can take away.
+double ReindexSeconds(xbase::Engine* e, const std::string& folder) {
+  xbase::OpenedTable opened(e);
+  if (!opened.Open(folder + "t.dbf", folder + "t.mdx")) return -1;
+  const auto start = Clock::now();
+  if (xbase::d4reindex(opened.table()) != 0) return -1;
+  return opened.Close() ? Seconds(start) : -1;
+}
+
+// Keys in the target's tag: one per record carried over.
+long CountKeys(xbase::Engine* e, const std::string& folder) {
+  long keys = 0;
+  xbase::OpenedTable opened(e);
+  xbase::Table* t = opened.Open(folder + "t.dbf", folder + "t.mdx") ? opened.table() : nullptr;
+  if (t != nullptr && xbase::d4tagSelectP(t, xbase::i4tag(opened.index(), "BY_ID")) == 0) {
+    for (int r = xbase::d4top(t); r == 0; r = xbase::d4skip(t, 1)) ++keys;
+  }
+  return keys;
+}
+
+double BestCp(const std::string& from, const std::string& to) {
+  const std::string command = "cp " + from + "t.dbf " + from + "t.dbt " + from + "t.mdx " + to;
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 100000;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tabmend-copy-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "old");
-  std::filesystem::create_directories(dir / "new");
+  for (const char* sub : {"old", "same", "changed", "cp"}) std::filesystem::create_directories(dir / sub);
   platform::Os& os = platform::SystemOs();
   xbase::Engine* e = xbase::code4initP(os);
   xbase::code4autoOpen(e, 0);
   xbase::code4accessMode(e, 1);
   xbase::code4optimizeWrite(e, -1);
   const std::string old_dir = (dir / "old").string() + "/";
-  const std::string new_dir = (dir / "new").string() + "/";
+  struct Target {
+    const char* name;
+    std::string folder;
+    std::vector<xbase::FieldSpec> fields;
+  };
+  std::vector<Target> targets = {
+      {"same fields", (dir / "same").string() + "/",
+       {{"ADDED", 'C', 8}, {"ID", 'C', 7}, {"NAME", 'C', 30}, {"AMOUNT", 'N', 10, 2}, {"UNITS", 'N', 4},
+        {"BORN", 'D'}, {"PAID", 'L'}, {"NOTE", 'M'}}},
+      {"changed", (dir / "changed").string() + "/",
+       {{"ID", 'C', 10}, {"NAME", 'C', 60}, {"AMOUNT", 'N', 12, 3}, {"UNITS", 'N', 6, 1}, {"BORN", 'D'},
+        {"PAID", 'C', 1}, {"NOTE", 'M'}, {"ADDED", 'C', 8}}},
+  };
   bool ok = Make(e, old_dir + "t",
-                 {{"ID", 'C', 7}, {"NAME", 'C', 30}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D'},
-                  {"NOTE", 'M'}, {"GONE", 'C', 4}},
+                 {{"ID", 'C', 7}, {"NAME", 'C', 30}, {"AMOUNT", 'N', 10, 2}, {"UNITS", 'N', 4}, {"BORN", 'D'},
+                  {"PAID", 'L'}, {"NOTE", 'M'}, {"GONE", 'C', 4}},
                  records);
-  ok = ok && Make(e, new_dir + "t",
-                  {{"ID", 'C', 10}, {"NAME", 'C', 60}, {"AMOUNT", 'N', 12, 3}, {"BORN", 'D'},
-                   {"NOTE", 'M'}, {"ADDED", 'C', 8}},
-                  0);
+  for (const Target& t : targets) ok = ok && Make(e, t.folder + "t", t.fields, 0);
   if (!ok) {
     std::fprintf(stderr, "cannot write the tables\n");
     return 1;
   }
-  const auto start = std::chrono::steady_clock::now();
-  const replace::CopyAnswer answer = replace::CopyCommonFields(e, old_dir, new_dir, "t");
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The rebuilt tag must hold one key per record carried over.
-  long keys = 0;
-  if (answer == replace::CopyAnswer::kCopied) {
-    xbase::OpenedTable opened(e);
-    xbase::Table* t = opened.Open(new_dir + "t.dbf", new_dir + "t.mdx") ? opened.table() : nullptr;
-    if (t != nullptr && xbase::d4tagSelectP(t, xbase::i4tag(opened.index(), "BY_ID")) == 0) {
-      for (int r = xbase::d4top(t); r == 0; r = xbase::d4skip(t, 1)) ++keys;
+  const double cp = BestCp(old_dir, (dir / "cp").string() + "/");
+  int status = 0;
+  for (const Target& t : targets) {
+    const auto start = Clock::now();
+    const replace::CopyAnswer answer = replace::CopyCommonFields(e, old_dir, t.folder, "t");
+    const double seconds = Seconds(start);
+    const long keys = answer == replace::CopyAnswer::kCopied ? CountKeys(e, t.folder) : -1;
+    if (keys != records - records / 10) {
+      std::fprintf(stderr, "%s: copy failed (%ld keys)\n", t.name, keys);
+      status = 1;
+      continue;
     }
+    std::printf("common field copy, %-11s %ld records (%ld deleted) in %.3f s, %.0f records/s, %.2fx cp"
+                " (its index rebuild alone: %.3f s)\n",
+                t.name, records, records / 10, seconds, seconds > 0 ? records / seconds : 0.0,
+                cp > 0 ? seconds / cp : 0.0, ReindexSeconds(e, t.folder));
   }
+  std::printf("cp of the source files: %.3f s\n", cp);
   xbase::code4initUndo(e);
   std::filesystem::remove_all(dir);
-  if (answer != replace::CopyAnswer::kCopied || keys != records - records / 10) {
-    std::fprintf(stderr, "copy failed (%ld keys)\n", keys);
-    return 1;
-  }
-  std::printf("common field copy: %ld records (%ld deleted) in %.3f s, %.0f records/s\n", records,
-              records / 10, seconds, seconds > 0 ? records / seconds : 0.0);
-  return 0;
+  return status;
 }

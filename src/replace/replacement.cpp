@@ -6,6 +6,7 @@
 #include "replace/journal.h"
 #include "replace/recovery.h"
 #include "replace/whole_files.h"
+#include "xbase/engine.h"
 
 namespace tabmend::replace {
 
@@ -23,6 +24,24 @@ namespace {
 struct Folder {
   std::string name;
   bool marked = false;
+};
+
+// While the engine fills the working copies, it does not put them on disk:
+// they reach a live folder only as staged copies that the install flushes
+// (I3), a run cut off before discards them, and the backups they are
+// filled from are only read. Syncing them on the way would be time spent
+// for nothing.
+class WorkingCopiesUnsynced {
+ public:
+  explicit WorkingCopiesUnsynced(xbase::Engine* engine)
+      : engine_(engine), before_(xbase::code4durableFlush(engine, 0)) {}
+  ~WorkingCopiesUnsynced() { xbase::code4durableFlush(engine_, before_); }
+  WorkingCopiesUnsynced(const WorkingCopiesUnsynced&) = delete;
+  WorkingCopiesUnsynced& operator=(const WorkingCopiesUnsynced&) = delete;
+
+ private:
+  xbase::Engine* engine_;
+  int before_;
 };
 
 // One run of the procedure: the update and its folders with their marks.
@@ -200,22 +219,25 @@ bool Procedure::Run(const FolderList& folders, bool& applied) {
   if (!LiveTablesOpen()) return Fail(context::kCannotCopyFields);
   if (!Prepare(dirs_.BackupDir, true)) return Fail(context::kCannotClearBackup);
   if (!CopyInto(dirs_.BackupDir, false) || !FlushBackups()) return Fail(context::kCannotBackUp);
-  for (const Folder& f : folders_) {
-    if (!f.marked) continue;
-    for (const std::string& base : update_.tables) {
-      switch (context_.ops.copy_fields(dirs_.BackupDir + f.name, dirs_.UpdateDir + f.name, base)) {
-        case CopyAnswer::kCopied: break;
-        case CopyAnswer::kFailed: return Fail(context::kCannotCopyFields);
-        case CopyAnswer::kFault: return Fail(context::kUnexpected);
+  {
+    const WorkingCopiesUnsynced unsynced(context_.call.state.EngineHandle);
+    for (const Folder& f : folders_) {
+      if (!f.marked) continue;
+      for (const std::string& base : update_.tables) {
+        switch (context_.ops.copy_fields(dirs_.BackupDir + f.name, dirs_.UpdateDir + f.name, base)) {
+          case CopyAnswer::kCopied: break;
+          case CopyAnswer::kFailed: return Fail(context::kCannotCopyFields);
+          case CopyAnswer::kFault: return Fail(context::kUnexpected);
+        }
       }
     }
-  }
-  applied = true;
-  if (update_.conversion) {
-    for (const Folder& f : folders_) {
-      if (f.marked &&
-          !update_.conversion(context_, dirs_.BackupDir + f.name, dirs_.UpdateDir + f.name)) {
-        return Fail(context::kCannotConvert);
+    applied = true;
+    if (update_.conversion) {
+      for (const Folder& f : folders_) {
+        if (f.marked &&
+            !update_.conversion(context_, dirs_.BackupDir + f.name, dirs_.UpdateDir + f.name)) {
+          return Fail(context::kCannotConvert);
+        }
       }
     }
   }

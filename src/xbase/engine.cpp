@@ -36,6 +36,13 @@ int code4optimizeWrite(Engine* engine, int value) {
   return old;
 }
 
+int code4durableFlush(Engine* engine, int value) {
+  if (engine == nullptr) return -1;
+  int old = engine->durable_flush ? 1 : 0;
+  engine->durable_flush = value != 0;
+  return old;
+}
+
 int code4errorCode(Engine* engine, int value) {
   if (engine == nullptr) return -1;
   int old = engine->error_code;

@@ -43,6 +43,11 @@ class Engine {
   int access_mode = 0;
   // Non-zero: writes may be buffered until the table is closed.
   int optimize_write = 0;
+  // Closing, creating or packing a table and writing an index put what was
+  // written on disk (the system's flush) before they answer. A caller that
+  // makes its files durable its own way, by flushing whole copies of them,
+  // turns this off while it writes the files it copies.
+  bool durable_flush = true;
 
   // The last error, 0 when none. Negative, like the codes below.
   int error_code = 0;
@@ -74,6 +79,7 @@ int code4initUndo(Engine* engine);
 int code4autoOpen(Engine* engine, int value);
 int code4accessMode(Engine* engine, int value);
 int code4optimizeWrite(Engine* engine, int value);
+int code4durableFlush(Engine* engine, int value);
 // Sets the error code (0 clears it) and answers the previous one.
 int code4errorCode(Engine* engine, int value);
 

@@ -159,7 +159,7 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
   int code = 0;
   std::string error;
   auto mdx = MdxIndex::Create(engine.os(), path, base, table->LanguageDriver(), table->Fields(),
-                              tags, index.get(), &code, &error, ShareFor(engine));
+                              tags, index.get(), &code, &error, ShareFor(engine), engine.durable_flush);
   if (mdx == nullptr) {
     engine.SetError(code, error);
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include "xbase/table/field_convert.h"
 #include "xbase/table/field_values.h"
+#include "xbase/table/short_copy.h"
 #include "xbase/values/number_text.h"
 
 namespace tabmend::xbase {
@@ -54,15 +55,10 @@ int d4close(Table* table) {
   return rc;
 }
 
-int d4numFields(Table* table) { return table == nullptr ? 0 : static_cast<int>(table->FieldCount()); }
-
-Field* d4fieldJ(Table* table, int from1) {
+Field* NoFieldJ(Table* table, int from1) {
   if (table == nullptr) return nullptr;
-  if (from1 < 1 || static_cast<std::size_t>(from1) > table->FieldCount()) {
-    table->engine().SetError(e4param, table->path() + ": there is no field " + IntegerText(from1));
-    return nullptr;
-  }
-  return table->FieldAt(static_cast<std::size_t>(from1 - 1));
+  table->engine().SetError(e4param, table->path() + ": there is no field " + IntegerText(from1));
+  return nullptr;
 }
 
 Field* d4field(Table* table, const std::string& name) {
@@ -113,7 +109,6 @@ int d4lockInternal(Table* table, long recno, int /*do_lock*/, int /*lock_type*/)
 int d4pack(Table* table) { return table == nullptr ? NullTable() : table->Pack(); }
 
 std::string f4name(Field* field) { return field == nullptr ? std::string() : field->desc().name; }
-char f4type(Field* field) { return field == nullptr ? '\0' : field->desc().type; }
 int f4len(Field* field) { return field == nullptr ? 0 : field->desc().length; }
 int f4decimals(Field* field) { return field == nullptr ? 0 : field->desc().decimals; }
 
@@ -124,7 +119,9 @@ const std::string& f4str(Field* field) {
   if (KindOf(field->desc()) == ValueKind::kMemo) {
     field->table().ReadMemo(*field, &value);
   } else {
-    value.assign(field->table().FieldBytes(*field));
+    const std::string_view bytes = field->table().FieldBytes(*field);
+    if (value.size() != bytes.size()) value.resize(bytes.size());
+    CopyPadded(value.data(), bytes.size(), bytes.data(), bytes.size());
   }
   return value;
 }

@@ -43,6 +43,8 @@ int d4unlock(Table* table);
 // As d4unlock, then closes the files; the handle is gone even on an error.
 int d4close(Table* table);
 
+// These two and f4type are defined below, so that a loop over every field
+// of every record pays no call for them.
 int d4numFields(Table* table);
 // Field `from1` (1 to d4numFields); null when out of range.
 Field* d4fieldJ(Table* table, int from1);
@@ -116,5 +118,20 @@ int f4memoAssign(Field* field, std::string_view text);
 // The source value converted into the target's type and width (the table of
 // conversions is in field_convert.h).
 int f4assignField(Field* target, Field* source);
+
+// --- Inline definitions ---------------------------------------------------
+// d4fieldJ's answer when there is no such field: null, with the error set.
+Field* NoFieldJ(Table* table, int from1);
+
+inline int d4numFields(Table* table) { return table == nullptr ? 0 : static_cast<int>(table->FieldCount()); }
+
+inline Field* d4fieldJ(Table* table, int from1) {
+  if (table == nullptr || from1 < 1 || static_cast<std::size_t>(from1) > table->FieldCount()) {
+    return NoFieldJ(table, from1);
+  }
+  return table->FieldAt(static_cast<std::size_t>(from1 - 1));
+}
+
+inline char f4type(Field* field) { return field == nullptr ? '\0' : field->desc().type; }
 
 }  // namespace tabmend::xbase

@@ -316,5 +316,40 @@ TEST_F(DamagedLiveTable, KeepsTheBackupFolder) {
   }
 }
 
+struct CleanRun : ::testing::Test, SmallInstallation {
+  void SetUp() override { Build(); }
+};
+
+// What a whole run puts on disk, straight on the file system: the backups,
+// the journal and the staged copies of what it installs, which the sweeps
+// above rely on; never a working copy, which reaches the data directory only
+// as a staged copy and is discarded by a run cut off before.
+TEST_F(CleanRun, FlushesTheBackupsJournalAndStagedCopiesButNoWorkingCopy) {
+  std::vector<std::string> flushed;
+  os.FailNth(testing::Op::kFlush, 0, [&](const std::string& path) {
+    flushed.push_back(path);
+    return false;
+  });
+  Fresh();
+  std::string error;
+  ASSERT_EQ(Update(os, &error), 0) << error;
+  const auto in = [](const std::string& path, const char* part) { return path.find(part) != std::string::npos; };
+  int backups = 0, journals = 0, staged = 0;
+  for (const std::string& path : flushed) {
+    if (in(path, "\\update\\backup\\")) {
+      ++backups;
+    } else if (in(path, "\\install\\update\\") && in(path, "replace.jn")) {
+      ++journals;
+    } else if (in(path, "\\run\\data\\") && in(path, ".~")) {
+      ++staged;
+    } else {
+      ADD_FAILURE() << "flushed " << path;
+    }
+  }
+  EXPECT_GT(backups, 0);
+  EXPECT_GT(journals, 0);
+  EXPECT_GT(staged, 0);
+}
+
 }  // namespace
 }  // namespace tabmend

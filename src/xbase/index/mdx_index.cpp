@@ -136,7 +136,7 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
                                            const std::vector<FieldDesc>& fields,
                                            const std::vector<TagDefinition>& definitions,
                                            RecordSource* source, int* code, std::string* error,
-                                           platform::Share share) {
+                                           platform::Share share, bool durable) {
   *code = e4index;
   if (definitions.empty() || definitions.size() > static_cast<std::size_t>(kMdxMaxTags)) {
     *error = "an index needs 1 to 47 tags";
@@ -147,6 +147,7 @@ std::unique_ptr<MdxIndex> MdxIndex::Create(platform::Os& os, const std::string& 
   index->path_ = path;
   index->fields_ = fields;
   index->source_ = source;
+  index->durable_ = durable;
   index->header_.table_name = platform::AsciiUpper(table_name.substr(0, 16));
   index->header_.language_driver = language_driver;
   for (const TagDefinition& def : definitions) {
@@ -328,7 +329,8 @@ bool MdxIndex::Rebuild() {
   }
   cache_->Reset(0);
   const platform::CalendarDate today = os_->Today();
-  if (!WriteMdxFile(file_.get(), &header_, &headers, entries, previous, today, &error)) {
+  const bool durable = engine_ != nullptr ? engine_->durable_flush : durable_;
+  if (!WriteMdxFile(file_.get(), &header_, &headers, entries, previous, today, durable, &error)) {
     return SetError(e4index, path_ + ": " + error);
   }
   std::uint64_t size = 0;

@@ -44,14 +44,16 @@ class MdxIndex final : public RecordHook {
                                         RecordSource* source, bool read_only, int* code,
                                         std::string* error,
                                         platform::Share share = platform::Share::kAll);
-  // Creates (or replaces) the index file with `tags`, built from the records.
+  // Creates (or replaces) the index file with `tags`, built from the records;
+  // `durable` puts the new file on disk before answering.
   static std::unique_ptr<MdxIndex> Create(platform::Os& os, const std::string& path,
                                           const std::string& table_name,
                                           std::uint8_t language_driver,
                                           const std::vector<FieldDesc>& fields,
                                           const std::vector<TagDefinition>& tags,
                                           RecordSource* source, int* code, std::string* error,
-                                          platform::Share share = platform::Share::kAll);
+                                          platform::Share share = platform::Share::kAll,
+                                          bool durable = true);
 
   std::size_t tag_count() const { return tags_.size(); }
   IndexTag* tag(std::size_t i) { return tags_[i].get(); }
@@ -109,6 +111,9 @@ class MdxIndex final : public RecordHook {
   std::vector<std::unique_ptr<IndexTag>> tags_;
   int error_code_ = 0;
   std::string error_text_;
+  // Whether a rebuild puts the file on disk: the instance's setting once
+  // the engine is known, this before.
+  bool durable_ = true;
   Engine* engine_ = nullptr;
 };
 

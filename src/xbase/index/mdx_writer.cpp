@@ -117,7 +117,7 @@ bool WriteTree(PageWriter* out, MdxTagHeader* tag, std::uint32_t block_bytes, Ke
 bool WriteMdxFile(platform::File* file, MdxFileHeader* header, std::vector<MdxTagHeader>* tags,
                   const std::vector<KeySorter::Reader*>& entries,
                   const std::vector<std::string>& previous_headers,
-                  const platform::CalendarDate& today, std::string* error) {
+                  const platform::CalendarDate& today, bool durable, std::string* error) {
   if (!file->Truncate(0)) {
     *error = "cannot empty the index file";
     return false;
@@ -148,7 +148,7 @@ bool WriteMdxFile(platform::File* file, MdxFileHeader* header, std::vector<MdxTa
     }
   }
   std::string head = BuildMdxHeader(*header, *tags, today);
-  if (!file->WriteAt(0, head.data(), head.size()) || !file->Flush()) {
+  if (!file->WriteAt(0, head.data(), head.size()) || (durable && !file->Flush())) {
     *error = "cannot write the index file";
     return false;
   }

@@ -16,10 +16,11 @@ namespace tabmend::xbase {
 // `tags` come with name, type, sizes, flags and texts set; the writer fills
 // in pages, roots, leaves and counts. `previous_headers[i]` (may be empty)
 // keeps the uninterpreted bytes of tag i's old header block. The file is
-// cut to the new length. The headers carry `today` as their date.
+// cut to the new length. The headers carry `today` as their date. `durable`
+// also puts the file on disk (File::Flush) before answering.
 bool WriteMdxFile(platform::File* file, MdxFileHeader* header, std::vector<MdxTagHeader>* tags,
                   const std::vector<KeySorter::Reader*>& entries,
                   const std::vector<std::string>& previous_headers,
-                  const platform::CalendarDate& today, std::string* error);
+                  const platform::CalendarDate& today, bool durable, std::string* error);
 
 }  // namespace tabmend::xbase

@@ -34,6 +34,7 @@ bool CachedFile::WriteBack(Page* page) {
     return true;
   }
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, size_ - start));
+  unsynced_ = true;  // a write that fails may still have changed the file
   if (!file_->WriteAt(start, page->bytes.data(), n)) return false;
   disk_size_ = std::max(disk_size_, start + n);
   page->dirty = false;
@@ -115,6 +116,7 @@ bool CachedFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) {
 bool CachedFile::Write(std::uint64_t offset, const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
   if (!write_back_) {
+    unsynced_ = true;
     if (!file_->WriteAt(offset, data, n)) return false;
     disk_size_ = std::max(disk_size_, offset + n);
     size_ = std::max(size_, offset + n);
@@ -147,6 +149,7 @@ bool CachedFile::Write(std::uint64_t offset, const void* data, std::size_t n) {
 
 bool CachedFile::Truncate(std::uint64_t size) {
   if (!Flush()) return false;
+  unsynced_ = true;
   if (!file_->Truncate(size)) return false;
   size_ = disk_size_ = size;
   for (Page& p : pages_) {
@@ -166,7 +169,11 @@ bool CachedFile::Flush(bool durable) {
   }
   std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->number < b->number; });
   for (Page* p : dirty) ok = WriteBack(p) && ok;
-  return (!durable || file_->Flush()) && ok;
+  if (!ok) return false;
+  if (!durable || !unsynced_) return true;
+  if (!file_->Flush()) return false;
+  unsynced_ = false;
+  return true;
 }
 
 bool CachedFile::Discard() {

@@ -38,7 +38,8 @@ class CachedFile {
   bool Write(std::uint64_t offset, const void* data, std::size_t n);
   bool Truncate(std::uint64_t size);
   // Writes back every dirty page; `durable` also asks the system to put the
-  // file on disk (slow on Windows: only on close and after a pack).
+  // file on disk (slow on Windows: only on close and after a pack), unless
+  // nothing was written to it since it was last put there (or opened).
   bool Flush(bool durable = false);
   // Forgets cached bytes (after another opener may have written).
   bool Discard();
@@ -67,6 +68,7 @@ class CachedFile {
   bool ok_ = true;
   std::uint64_t size_ = 0;       // logical size
   std::uint64_t disk_size_ = 0;  // what the file holds
+  bool unsynced_ = false;        // written since opened or last put on disk
   std::uint64_t clock_ = 0;
   std::uint64_t next_read_ = 0;  // where a read continuing the last one starts
   Page* last_ = nullptr;

@@ -127,9 +127,57 @@ constexpr std::array<std::array<Convert, kKinds>, kKinds> kConversions{{
     /* M */ {CopyText, TextToNumber, TextToDate, TextToLogical, MemoToMemo},
 }};
 
+// Whether a number field's bytes are exactly what the conversion into a
+// field of its own width and decimals stores: blanks, asterisks, or the
+// number right-aligned with one integer digit at least, no leading zero, no
+// sign on a zero and exactly the field's decimals.
+bool NumberAsStored(std::string_view b, std::size_t decimals) {
+  std::size_t i = 0;
+  while (i < b.size() && b[i] == ' ') ++i;
+  if (i == b.size()) return true;
+  if (i == 0 && b.find_first_not_of('*') == std::string_view::npos) return true;
+  const bool negative = b[i] == '-';
+  if (negative) ++i;
+  const std::size_t integer = i;
+  bool nonzero = false;
+  for (; i < b.size() && b[i] >= '0' && b[i] <= '9'; ++i) nonzero = nonzero || b[i] != '0';
+  const std::size_t digits = i - integer;
+  if (digits == 0 || (digits > 1 && b[integer] == '0')) return false;
+  if (decimals > 0) {
+    if (i == b.size() || b[i] != '.' || b.size() - i - 1 != decimals) return false;
+    for (++i; i < b.size(); ++i) {
+      if (b[i] < '0' || b[i] > '9') return false;
+      nonzero = nonzero || b[i] != '0';
+    }
+  }
+  return i == b.size() && (nonzero || !negative);
+}
+
+// Whether the source's bytes are what converting them into a field of the
+// same type, width and decimals stores, so that they can move as they are.
+// A memo never does: its text gets a block of the target's own .dbt.
+bool MovesAsStored(const FieldDesc& d, std::string_view bytes) {
+  switch (KindOf(d)) {
+    case ValueKind::kText:
+    case ValueKind::kDate: return true;
+    case ValueKind::kNumber: return NumberAsStored(bytes, d.decimals);
+    case ValueKind::kLogical: return bytes.size() == 1 && (bytes[0] == 'T' || bytes[0] == 'F' || bytes[0] == '?' || bytes[0] == ' ');
+    case ValueKind::kMemo: return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 int AssignField(Field& target, Field& source) {
+  const FieldDesc& t = target.desc();
+  const FieldDesc& s = source.desc();
+  // The common case of a structure change: a field that kept its type,
+  // width and decimals, whose bytes need neither reading nor formatting.
+  if (t.type == s.type && t.length == s.length && t.decimals == s.decimals && &target.table() != &source.table()) {
+    const std::string_view bytes = source.table().FieldBytes(source);
+    if (MovesAsStored(s, bytes)) return target.table().AssignBytes(target, bytes);
+  }
   Convert convert = kConversions[Index(KindOf(source.desc()))][Index(KindOf(target.desc()))];
   return convert(target, source);
 }

@@ -53,7 +53,9 @@ DecimalNumber FieldNumber(Field& f) {
 
 double FieldDouble(Field& f) {
   if (!BytesHoldNumber(f)) return DecimalToDouble(FieldNumber(f));
-  const NumberScan number = ScanNumber(f.table().FieldBytes(f));
+  const std::string_view bytes = f.table().FieldBytes(f);
+  if (double v; QuickDouble(bytes, &v)) return v;
+  const NumberScan number = ScanNumber(bytes);
   SmallDecimal n;
   double v = 0.0;
   if (SmallOf(number, &n) && SmallToDouble(n, &v)) return v;

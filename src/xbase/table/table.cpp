@@ -10,6 +10,7 @@
 #include "xbase/errors.h"
 #include "xbase/values/number_text.h"
 #include "xbase/table/open_to_read.h"
+#include "xbase/table/short_copy.h"
 
 namespace tabmend::xbase {
 
@@ -72,19 +73,6 @@ void TodayInto(DbfHeader* h, platform::Os& os) {
   h->year = static_cast<std::uint8_t>(today.year - 1900);
   h->month = static_cast<std::uint8_t>(today.month);
   h->day = static_cast<std::uint8_t>(today.day);
-}
-
-// `n` bytes of `src` and blanks up to `width`. A plain memcpy of a field
-// (at most 255 bytes, which the compiler knows) is inlined as rep movs and
-// rep stos, whose start-up costs more than a short field; word moves, or
-// the library calls the compiler makes of them, do not.
-void CopyPadded(char* dst, std::size_t width, const char* src, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(dst + i, src + i, 8);
-  for (; i < n; ++i) dst[i] = src[i];
-  const std::uint64_t blanks = 0x2020202020202020ULL;
-  for (; i + 8 <= width; i += 8) std::memcpy(dst + i, &blanks, 8);
-  for (; i < width; ++i) dst[i] = ' ';
 }
 
 std::string LastError(const std::string& path, const std::string& why) {
@@ -264,7 +252,9 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
     if (f == nullptr) return fail(e4create, why);
     std::string bytes = FormatDbfHeader(h);
     bytes.push_back(kEndOfFile);
-    if (!f->WriteAt(0, bytes.data(), bytes.size()) || !f->Flush()) return fail(e4write, "writing the header failed");
+    if (!f->WriteAt(0, bytes.data(), bytes.size()) || (engine.durable_flush && !f->Flush())) {
+      return fail(e4write, "writing the header failed");
+    }
   }
   if (has_memo) {
     const std::string memo_path = MemoPathFor(dbf_path);
@@ -274,7 +264,9 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& dbf_path
     std::string upper;
     for (char c : BaseName(dbf_path)) upper.push_back(platform::AsciiUpper(c));
     std::string bytes = MemoFile::NewDbase4Header(upper);
-    if (!f->WriteAt(0, bytes.data(), bytes.size()) || !f->Flush()) return fail(e4write, "writing the memo header failed");
+    if (!f->WriteAt(0, bytes.data(), bytes.size()) || (engine.durable_flush && !f->Flush())) {
+      return fail(e4write, "writing the memo header failed");
+    }
   }
   // The production index, when the table has tags, is made by the index
   // engine on the open table this answers (it sets the header's flag).
@@ -661,7 +653,7 @@ int Table::Pack() {
     }
   }
   if (rc == r4success) rc = WriteHeader();
-  if (rc == r4success && !dbf_->Flush(true)) rc = Fail(e4write, path_ + ": writing the table failed");
+  if (rc == r4success && !dbf_->Flush(engine_.durable_flush)) rc = Fail(e4write, path_ + ": writing the table failed");
   dbf_->SetWriteBack(was_write_back);
   file.UnlockRange(kHeaderLock, kFileLockLength);
   recno_ = count_ + 1;
@@ -715,7 +707,7 @@ int Table::Close() {
   closed_ = true;
   if (dbf_ == nullptr) return r4success;  // the open failed
   int rc = Unlock();
-  if (int f = Flush(true); rc == r4success) rc = f;
+  if (int f = Flush(engine_.durable_flush); rc == r4success) rc = f;
   for (RecordHook* hook : std::vector<RecordHook*>(hooks_)) hook->TableClosing();
   hooks_.clear();
   order_ = nullptr;

@@ -372,6 +372,46 @@ bool SmallToDouble(const SmallDecimal& n, double* out) {
   return true;
 }
 
+bool QuickDouble(std::string_view text, double* out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && IsBlank(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+    while (p < end && *p == ' ') ++p;
+  }
+  // The digits as they stand, trailing fraction zeros included: the value
+  // is the same rational, and a division of two exact doubles rounds it the
+  // same way whatever the scale.
+  std::uint64_t m = 0;
+  int digits = 0;
+  int scale = 0;
+  bool any = false;
+  for (; p < end && IsDigit(*p); ++p) {
+    any = true;
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    digits += m != 0;
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p) {
+      any = true;
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+      digits += m != 0;
+      ++scale;
+    }
+  }
+  if (digits > 15 || scale > kSmallDigits) return false;
+  if (!any || m == 0) {
+    *out = 0.0;  // blank, unreadable or zero: never a negative zero
+    return true;
+  }
+  const double v = scale == 0 ? static_cast<double>(m) : static_cast<double>(m) / static_cast<double>(kPow10[scale]);
+  *out = negative ? -v : v;
+  return true;
+}
+
 long long SmallToLong(const SmallDecimal& n) {
   std::uint64_t whole = n.mantissa / kPow10[n.scale];
   const std::uint64_t max = static_cast<std::uint64_t>(std::numeric_limits<long long>::max());

@@ -95,6 +95,10 @@ bool SmallOf(const NumberScan& scan, SmallDecimal* out);
 bool SmallFromDouble(double value, SmallDecimal* out);
 bool SmallToDouble(const SmallDecimal& n, double* out);
 long long SmallToLong(const SmallDecimal& n);  // truncates toward zero, clamps
+// ScanNumber, SmallOf and SmallToDouble in one pass over `text`, for the
+// numbers fields hold (at most 15 digits and 18 decimals): the same double,
+// or false and the caller takes the long way.
+bool QuickDouble(std::string_view text, double* out);
 // Writes the `width` characters FormatDecimal (FormatFitting) would give
 // into `out`.
 bool FormatSmall(const SmallDecimal& n, int width, int decimals, char* out);

@@ -337,6 +337,68 @@ TEST_F(IndexCalls, FileFaultsAnswerErrors) {
 // The index closes before the table it follows, a changed record still
 // pending when the scope ends reaches both, and the engine's error does not
 // outlast the scope.
+// What asks the system to put files on disk: creating a table and its
+// index, and closing, packing or reindexing a table that was written to,
+// while the instance makes its writes durable; never a table that was only
+// read; and nothing at all while the caller keeps its files durable its own
+// way (code4durableFlush 0).
+TEST_F(IndexCalls, SystemFlushesFollowWhatWasWrittenAndTheSetting) {
+  using testing::Op;
+  enum Step { kCreate, kFill, kRead, kPack, kReindex };
+  const struct {
+    Step step;
+    int flushes;  // on the table's files while durable (the create: both headers,
+                  // the index, and the .dbf again at close for its index flag)
+  } steps[] = {{kCreate, 4}, {kFill, 2}, {kRead, 0}, {kPack, 2}, {kReindex, 1}};
+  EXPECT_EQ(code4durableFlush(engine_, 1), 1);  // the default
+  for (const int durable : {1, 0}) {
+    code4durableFlush(engine_, durable);
+    const std::string name = durable ? "durable" : "nosync";
+    os_.FailNth(Op::kFlush, 0, [&](const std::string& path) { return path.find(name) != std::string::npos; });
+    for (const auto& [step, flushes] : steps) {
+      SCOPED_TRACE("step " + std::to_string(step) + ", durable " + std::to_string(durable));
+      const int before = os_.Calls(Op::kFlush);
+      if (step == kCreate) {
+        Table* t = d4create(engine_, Path(name + ".dbf"), {{"ID", 'C', 6, 0}, {"NOTE", 'M', 10, 0}});
+        ASSERT_NE(t, nullptr) << Error();
+        ASSERT_NE(i4create(t, "", {{"ID", "ID", "", false, false}}), nullptr) << Error();
+        EXPECT_EQ(d4close(t), 0);
+      } else {
+        OpenedTable t(engine_);
+        ASSERT_TRUE(t.Open(Path(name + ".dbf"), Path(name + ".mdx"))) << Error();
+        Table* table = t.table();
+        switch (step) {
+          case kFill:
+            for (int i = 0; i < 3; ++i) {
+              ASSERT_EQ(d4appendBlank(table), 0);
+              ASSERT_EQ(f4assign(d4field(table, "ID"), std::to_string(i)), 0);
+              ASSERT_EQ(f4memoAssign(d4field(table, "NOTE"), "memo"), 0);
+              if (i == 1) {
+                ASSERT_EQ(d4delete(table), 0);
+              }
+            }
+            break;
+          case kRead:
+            for (int rc = d4top(table); rc == r4success; rc = d4skip(table, 1)) f4memoStr(d4field(table, "NOTE"));
+            break;
+          case kPack: ASSERT_EQ(d4pack(table), 0) << Error(); break;
+          case kReindex: ASSERT_EQ(d4reindex(table), 0) << Error(); break;
+          case kCreate: break;
+        }
+        EXPECT_TRUE(t.Close()) << Error();
+      }
+      EXPECT_EQ(os_.Calls(Op::kFlush) - before, durable ? flushes : 0);
+    }
+  }
+  EXPECT_EQ(code4durableFlush(engine_, 1), 0);
+  // The records are all there either way.
+  for (const char* name : {"durable", "nosync"}) {
+    OpenedTable t(engine_);
+    ASSERT_TRUE(t.Open(Path(std::string(name) + ".dbf"), Path(std::string(name) + ".mdx"))) << Error();
+    EXPECT_EQ(d4recCount(t.table()), 2) << name;
+  }
+}
+
 TEST_F(IndexCalls, OpenedTableClosesTheIndexFirst) {
   Index* index = nullptr;
   Table* t = CreateClaims(&index);

@@ -1,6 +1,7 @@
 // Field-to-field assignment between every pair of types.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "table_fixture.h"
@@ -156,6 +157,72 @@ TEST_F(AssignFieldTest, OddStoredNumbersCarryTheirValue) {
       ASSERT_EQ(f4assignField(target, source), 0) << to;
       EXPECT_EQ(f4type(target) == 'M' ? f4memoStr(target) : f4str(target), expected) << to << " of " << c.stored;
     }
+  }
+}
+
+// A field of the same type, width and decimals takes the source's bytes as
+// they are only where they are what the conversion would store; any other
+// bytes (other programs' padding, a sign apart from its digits, a negative
+// zero, too few decimals) are converted as into a field of another type
+// that stores numbers the same way: N into F, and a one-letter text into L.
+TEST_F(AssignFieldTest, SameFieldStoresWhatTheConversionStores) {
+  using namespace std::string_literals;
+  Table* from = d4create(engine_, Path("from.dbf"),
+                         {{"N82", 'N', 8, 2}, {"N50", 'N', 5, 0}, {"N204", 'N', 20, 4}, {"C1", 'C', 1, 0}});
+  Table* to = d4create(engine_, Path("to.dbf"),
+                       {{"N82", 'N', 8, 2}, {"F82", 'F', 8, 2}, {"N50", 'N', 5, 0}, {"F50", 'F', 5, 0},
+                        {"N204", 'N', 20, 4}, {"F204", 'F', 20, 4}, {"L", 'L', 1, 0}});
+  ASSERT_TRUE(from && to);
+  ASSERT_EQ(d4appendBlank(from), 0);
+  ASSERT_EQ(d4appendBlank(to), 0);
+  const auto check = [&](const char* field, const std::string& stored) {
+    Field* source = d4field(from, field);
+    ASSERT_EQ(source->table().AssignBytes(*source, stored), 0);
+    Field* same = d4field(to, field);
+    Field* other = d4field(to, ("F" + std::string(field + 1)).c_str());
+    ASSERT_EQ(f4assign(same, "1"), 0);
+    ASSERT_EQ(f4assignField(same, source), 0);
+    ASSERT_EQ(f4assignField(other, source), 0);
+    EXPECT_EQ(f4str(same), f4str(other)) << field << " \"" << stored << "\"";
+  };
+  const char* const n82[] = {"   12.50", "  -12.50", "    0.05", "   -0.05", "    0.00", "   -0.00", "        ",
+                             "********", "  ***   ", "0012.50 ", "   12.5 ", "  12.500", "-  12.50", " 12.50  ",
+                             "   12,50", "     .50", "   12.  ", "+  12.50", "   1e+02", "99999.99", "-9999.99"};
+  for (const char* stored : n82) check("N82", stored);
+  for (const std::string& stored : {"\0\0\0" "12.50"s, "  \t12.50"s, "   12\0" "50"s}) check("N82", stored);
+  for (const char* stored : {"   42", "  -42", "    0", "   -0", "  042", "  4.2", "   4.", "*****", "-   7"}) {
+    check("N50", stored);
+  }
+  for (const char* stored : {"345678901234567.1234", "-34567890123456.7890", "-234567890123456.789", "              0.0000"}) {
+    check("N204", stored);
+  }
+  // Random bytes of the characters numbers are made of.
+  std::mt19937 random(7);
+  const std::string alphabet = "  0123456789-.*+\0"s;
+  for (int i = 0; i < 3000; ++i) {
+    for (const auto& [field, width] : {std::pair{"N82", 8}, {"N50", 5}, {"N204", 20}}) {
+      std::string stored(width, ' ');
+      const int start = static_cast<int>(random() % width);
+      for (int k = start; k < width; ++k) stored[k] = alphabet[random() % alphabet.size()];
+      check(field, stored);
+    }
+  }
+  // Logical into logical, against a one-letter text into logical.
+  for (const std::string& letter : {"T"s, "F"s, "?"s, " "s, "t"s, "y"s, "N"s, "x"s, "\0"s}) {
+    Field* text = d4field(from, "C1");
+    ASSERT_EQ(text->table().AssignBytes(*text, letter), 0);
+    Field* target = d4field(to, "L");
+    ASSERT_EQ(f4assignField(target, text), 0);
+    const std::string expected = f4str(target);
+    Table* logical = d4create(engine_, Path("logical.dbf"), {{"L", 'L', 1, 0}});
+    ASSERT_NE(logical, nullptr);
+    ASSERT_EQ(d4appendBlank(logical), 0);
+    Field* source = d4field(logical, "L");
+    ASSERT_EQ(source->table().AssignBytes(*source, letter), 0);
+    ASSERT_EQ(f4assign(target, "?"), 0);
+    ASSERT_EQ(f4assignField(target, source), 0);
+    EXPECT_EQ(f4str(target), expected) << "\"" << letter << "\"";
+    ASSERT_EQ(d4close(logical), 0);
   }
 }
 

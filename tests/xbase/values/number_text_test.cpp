@@ -1,6 +1,7 @@
 // Numbers in the form N and F fields store them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -94,6 +95,11 @@ void ExpectSmallAgrees(const std::string& t) {
             << t << " " << width << "," << decimals;
       }
     }
+  }
+  double quick = 0;
+  if (QuickDouble(t, &quick)) {
+    EXPECT_EQ(quick, DecimalToDouble(general)) << t;
+    EXPECT_FALSE(quick == 0 && std::signbit(quick)) << t;
   }
   if (!ParseSmall(t, &kind, &small)) return;
   ASSERT_EQ(kind, general_kind) << t;
