@@ -15,6 +15,7 @@
 #include "tools/installation_writer.h"
 #include "xbase/table_calls.h"
 #include "../replace/host_block.h"
+#include "replace/history_site.h"
 
 namespace tabmend {
 namespace {
@@ -75,19 +76,8 @@ std::pair<std::set<std::string>, testing::FileSnapshot> Tree(const std::string& 
   return {entries, testing::SnapshotFiles(root)};
 }
 
-struct Plan : ::testing::Test {
-  testing::TempDir tmp;
-  testing::TestOs os;
-  context::ModuleState state;
-  tools::SchemaHistory history;
+struct Plan : testing::HistorySite {
 
-  std::string Win(const std::string& relative) const { return tmp.win() + relative; }
-
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
-    os.SetDirectories(Win("server\\"), Win("install\\"), Win("data\\"));
-  }
 
   // A fresh installation as it stood before update `before`, with
   // `archives` claim archive folders below each root.

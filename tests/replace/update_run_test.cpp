@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/test_os.h"
 #include "tables.h"
+#include "history_site.h"
 #include "tools/installation_writer.h"
 #include "tools/version_exe.h"
 #include "xbase/table_calls.h"
@@ -36,20 +37,8 @@ using testing::Differences;
 
 // A sample installation written by the generator, and calls of the entry
 // over it.
-struct UpdateRun : ::testing::Test {
-  testing::TempDir tmp;
-  testing::TestOs os;
-  context::ModuleState state;
-  tools::SchemaHistory history;
+struct UpdateRun : testing::HistorySite {
 
-  std::string Win(const std::string& relative) const { return tmp.win() + relative; }
-
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
-    for (const char* dir : {"server", "install", "data"}) std::filesystem::create_directories(tmp.at(dir));
-    os.SetDirectories(Win("server\\"), Win("install\\"), Win("data\\"));
-  }
 
   void Install(int before, bool exact = false) {
     xbase::Engine* engine = xbase::code4initP(platform::SystemOs());

@@ -28,6 +28,7 @@
 #include "support/file_snapshot.h"
 #include "support/temp_dir.h"
 #include "support/test_os.h"
+#include "history_site.h"
 #include "tools/installation_writer.h"
 #include "xbase/table_calls.h"
 
@@ -260,21 +261,12 @@ constexpr long kRecords = 3;
 // A hidden archive folder with claims of its own, which no update may touch.
 constexpr const char* kHidden = "archub92/.old";
 
-struct WholeRun : ::testing::Test {
-  testing::TempDir tmp;
-  testing::TestOs os;
-  context::ModuleState state;
-  tools::SchemaHistory history;
-
-  std::string Win(const std::string& relative) const { return tmp.win() + relative; }
-
+struct WholeRun : testing::HistorySite {
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(history.Load(TABMEND_SCHEMA_HISTORY, &error)) << error;
     if (std::system("perl -MXBase -e 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "Perl XBase missing";
-    for (const char* dir : {"server", "install", "data"}) fs::create_directories(tmp.at(dir));
-    os.SetDirectories(Win("server\\"), Win("install\\"), Win("data\\"));
+    SetUpSite();
   }
+
 
   // The clone folders, the data tables and `kArchives` archive folders below
   // each root, as they stood before `start`, and the hidden folder.
