@@ -1,7 +1,7 @@
 // The frame of a conversion that works on several tables at once: each is
-// opened with its index and tag and put on its first record, the work runs,
-// and every table is closed in the order it was opened, whatever the
-// outcome, before the engine's error is cleared.
+// opened with its index and tag and put on its first record (OpenAtTop),
+// the work runs, and every table is closed in the order it was opened,
+// whatever the outcome, before the engine's error is cleared.
 #pragma once
 
 #include <initializer_list>
@@ -11,21 +11,10 @@
 #include "context/call.h"
 #include "context/directories.h"
 #include "convert/convert_table.h"
+#include "convert/open_at_top.h"
 #include "xbase/engine.h"
 
 namespace tabmend::convert {
-
-// Opens folder + base with `tag` and goes to its first record. False when
-// it does not open or the engine fails there; *any (when given) tells
-// whether the table holds a record.
-inline bool OpenAtTop(ConvertTable& table, const std::string& folder, std::string_view base,
-                      std::string_view tag, bool* any = nullptr) {
-  if (!table.Open(folder, base, tag)) return false;
-  bool error = false;
-  const bool on = table.Top(&error);
-  if (any != nullptr) *any = on;
-  return !error;
-}
 
 // True when every table closed cleanly; all are closed either way.
 inline bool CloseInOrder(std::initializer_list<ConvertTable*> tables) {

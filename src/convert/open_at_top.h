@@ -12,13 +12,14 @@ namespace tabmend::convert {
 
 // Opens folder (a trailing "\" added where missing) + base and goes to the
 // top of `tag`'s order (empty: record order). False when the table, index
-// or tag is missing or the engine fails; *any then tells whether the table
-// holds a record.
+// or tag is missing or the engine fails; *any (when given) then tells
+// whether the table holds a record.
 inline bool OpenAtTop(ConvertTable& table, const std::string& folder, std::string_view base,
-                      std::string_view tag, bool* any) {
+                      std::string_view tag, bool* any = nullptr) {
   if (!table.Open(context::AddTrailingBackslash(folder), base, tag)) return false;
   bool error = false;
-  *any = table.Top(&error);
+  const bool on = table.Top(&error);
+  if (any != nullptr) *any = on;
   return !error;
 }
 
