@@ -369,21 +369,10 @@ INSTANTIATE_TEST_SUITE_P(Releases, FromRelease, ::testing::ValuesIn(ReleasesBySt
                                                  : std::string("Current");
                          });
 
-// Every table as it stood in the oldest release, none written past an update
-// whose conversion this build lacks: the first such update stops the run and
-// every folder is put back byte for byte, except for the tables that the
-// introductions before it brought in, which are never taken away.
-TEST_F(WholeRun, AnUpdateWithoutItsConversionStopsTheRunAndEveryFolderIsPutBack) {
-  const int start = 91;
-  const int stop = ExpectedStop(start);
-  if (stop == 0) GTEST_SKIP() << "every conversion is built";
-  Install(start, /*past_missing=*/false);
-  const testing::FileSnapshot before = testing::SnapshotFiles(tmp.at("data"));
-  EXPECT_EQ(Update("1.65.0.100"), -1);
-  EXPECT_EQ(failure, context::UpdateMessage(stop, context::kCannotConvert));
-
-  // What the introductions before the stop may add: their tables in every
-  // folder that holds their marker.
+// What the introductions from `start` up to `stop` may add to the data
+// folder whose snapshot is `before`: their tables in every folder that holds
+// their marker, as Differences names them.
+std::set<std::string> Introduced(const testing::FileSnapshot& before, int start, int stop) {
   std::set<std::string> introduced;
   for (const engine::CatalogueRow& row : engine::Catalogue()) {
     if (row.kind != engine::Template::kIntroduction || row.number < start || row.number >= stop) continue;
@@ -400,6 +389,38 @@ TEST_F(WholeRun, AnUpdateWithoutItsConversionStopsTheRunAndEveryFolderIsPutBack)
       }
     }
   }
+  return introduced;
+}
+
+// Every table as it stood in the oldest release, none written past an update
+// whose conversion this build lacks: the first such update stops the run and
+// every folder is put back byte for byte, except for the tables that the
+// introductions before it brought in, which are never taken away.
+TEST_F(WholeRun, AnUpdateWithoutItsConversionStopsTheRunAndEveryFolderIsPutBack) {
+  const int start = 91;
+  const int stop = ExpectedStop(start);
+  if (stop == 0) GTEST_SKIP() << "every conversion is built";
+  Install(start, /*past_missing=*/false);
+  const testing::FileSnapshot before = testing::SnapshotFiles(tmp.at("data"));
+  EXPECT_EQ(Update("1.65.0.100"), -1);
+  EXPECT_EQ(failure, context::UpdateMessage(stop, context::kCannotConvert));
+
+  for (const std::string& d : Differences(testing::SnapshotFiles(tmp.at("data")), before)) {
+    EXPECT_TRUE(Introduced(before, start, stop).count(d) != 0) << d;
+  }
+}
+
+// The whole run from the oldest release, every conversion in it, failing in
+// the last update: every folder is put back byte for byte, but for what the
+// introductions brought in.
+TEST_F(WholeRun, AFailureInTheLastUpdateRollsTheWholeRunBack) {
+  const int start = 91;
+  Install(start, /*past_missing=*/true);
+  fs::remove(tmp.at("server/update/clone/updt0073/bcpoc.mdx"));
+  const testing::FileSnapshot before = testing::SnapshotFiles(tmp.at("data"));
+  EXPECT_EQ(Update("1.65.0.100"), -1);
+  EXPECT_EQ(failure, context::UpdateMessage(203, context::kCannotCopyClone));
+  const std::set<std::string> introduced = Introduced(before, start, 203);
   for (const std::string& d : Differences(testing::SnapshotFiles(tmp.at("data")), before)) {
     EXPECT_TRUE(introduced.count(d) != 0) << d;
   }

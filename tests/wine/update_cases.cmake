@@ -68,6 +68,13 @@ if(TABMEND_NATIVE_BUILD AND EXISTS ${TABMEND_NATIVE_BUILD}/tools/tabmend-sample)
     SETUP "${SAMPLE_ARCHIVES} && ${NATIVE_RUN}"
     VERIFY "diff -r $W/site/data $W/native/data"
     ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
+  # The whole run from the oldest release, every conversion in it, over two
+  # archive folders of each root.
+  set(SAMPLE_OLDEST "${TABMEND_NATIVE_BUILD}/tools/tabmend-sample --out $W/site --release 1.65.0.100 --archives 2 >/dev/null")
+  add_wine_case(oldest_release_archive_run_matches_native_build
+    SETUP "${SAMPLE_OLDEST} && ${NATIVE_RUN}"
+    VERIFY "diff -r $W/site/data $W/native/data"
+    ARGS ${REG_SITE} --call UpdateDatabaseStructures --expect-result 0 --expect-count 0)
   # The journal of a run killed while it installed a table: the next call
   # puts the table back from the backup it names, then runs as usual.
   add_wine_case(killed_run_journal_is_finished
