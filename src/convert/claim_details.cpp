@@ -1,6 +1,5 @@
 #include "convert/claim_details.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "context/directories.h"
@@ -137,19 +136,19 @@ class ClaimDetails {
     const std::string_view transmission = TransmissionCode(Text(old_->doc_indicator));
 
     const RemarkRecordFields& f = remark_fields_;
-    const std::string key = ClaimKey(claim) + "PWC";
-    long largest = 0;
-    for (SeekAnswer at = remarks_.Seek(key, false); at != SeekAnswer::kNone;
-         at = remarks_.SeekNext(key, false)) {
-      if (at == SeekAnswer::kError) return false;
-      if (Text(f.transmission) == transmission && Text(f.report_type) == report &&
-          Text(f.text) == control) {
-        return true;
-      }
-      largest = std::max(largest, Number(f.seqc));
+    bool there = false;
+    long next = 0;
+    const auto judge = [&] {
+      const bool same = Text(f.transmission) == transmission && Text(f.report_type) == report &&
+                        Text(f.text) == control;
+      return same ? ConvertTable::Seen::kAlreadyThere : ConvertTable::Seen::kCounts;
+    };
+    if (!remarks_.NextSequenceUnless(ClaimKey(claim) + "PWC", f.seqc, judge, &there, &next)) {
+      return false;
     }
+    if (there) return true;
     return Fits(f.text, control) &&
-           AppendRemarkRecord(remarks_, f, claim, "PWC", 0, largest + 1, "PWK") &&
+           AppendRemarkRecord(remarks_, f, claim, "PWC", 0, next, "PWK") &&
            SetText(f.report_type, report) && SetText(f.transmission, transmission) &&
            SetText(f.text, control) && remarks_.Write();
   }
@@ -158,15 +157,16 @@ class ClaimDetails {
     const std::string provider = Text(old_->provider);
     if (provider.empty()) return true;
     if (!Text(old_->facility_name).empty()) {
-      const std::string key = ClaimKey(claim) + "FACC";
-      long largest = 0;
-      for (SeekAnswer at = ids_.Seek(key, false); at != SeekAnswer::kNone;
-           at = ids_.SeekNext(key, false)) {
-        if (at == SeekAnswer::kError) return false;
-        if (Text(id_qualifier_) == "LU") return true;
-        largest = std::max(largest, Number(id_sequence_));
+      bool there = false;
+      long next = 0;
+      const auto judge = [&] {
+        return Text(id_qualifier_) == "LU" ? ConvertTable::Seen::kAlreadyThere
+                                           : ConvertTable::Seen::kCounts;
+      };
+      if (!ids_.NextSequenceUnless(ClaimKey(claim) + "FACC", id_sequence_, judge, &there, &next)) {
+        return false;
       }
-      return identifiers_.Append({claim, "FACC", 0, 0, largest + 1, provider, "LU"});
+      return there || identifiers_.Append({claim, "FACC", 0, 0, next, provider, "LU"});
     }
     const long payer = PayerIndex(Text(old_->payer_sequence));
     if (payer == 0) return true;

@@ -71,10 +71,23 @@ SeekAnswer ConvertTable::SeekNext(const std::string& prefix, bool live_only) {
 }
 
 bool ConvertTable::NextSequence(const std::string& prefix, xbase::Field* sequence, long* next) {
+  bool already_there = false;
+  return NextSequenceUnless(prefix, sequence, [] { return Seen::kCounts; }, &already_there, next);
+}
+
+bool ConvertTable::NextSequenceUnless(const std::string& prefix, xbase::Field* sequence,
+                                      const std::function<Seen()>& judge, bool* already_there,
+                                      long* next) {
   if (sequence == nullptr) return false;
+  *already_there = false;
   long largest = 0;
   for (SeekAnswer at = Seek(prefix, false); at != SeekAnswer::kNone; at = SeekNext(prefix, false)) {
     if (at == SeekAnswer::kError) return false;
+    switch (judge()) {
+      case Seen::kCounts: break;
+      case Seen::kPassedOver: continue;
+      case Seen::kAlreadyThere: *already_there = true; return true;
+    }
     const long value = Number(sequence);
     if (value > largest) largest = value;
   }

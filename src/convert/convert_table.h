@@ -9,6 +9,7 @@
 // records reach the files only there, so its answer must be checked.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,18 @@ class ConvertTable {
   // The records found include those marked deleted, so a number is never
   // given twice.
   bool NextSequence(const std::string& prefix, xbase::Field* sequence, long* next);
+
+  // What a walk over the records of one claim and type makes of a record.
+  enum class Seen {
+    kCounts,        // its sequence counts
+    kPassedOver,    // it is not one of those numbered together
+    kAlreadyThere,  // it holds what would be appended: the walk stops
+  };
+  // NextSequence over the records `judge` lets count; when it finds one
+  // already there, *already_there is set and *next is left alone. False
+  // when the engine failed.
+  bool NextSequenceUnless(const std::string& prefix, xbase::Field* sequence,
+                          const std::function<Seen()>& judge, bool* already_there, long* next);
 
   // A blank record, current until the next move or Write(); false on failure.
   bool Append();

@@ -37,24 +37,15 @@ bool PayerAmountTable::Find(ClaimNumber claim, std::string_view type,
                             const std::function<bool()>& counts,
                             const std::function<bool()>& duplicate, bool* duplicate_found,
                             long* next) {
-  const std::string prefix = ClaimKey(claim) + std::string(type);
-  long largest = 0;
-  *duplicate_found = false;
   // Records marked deleted still hold their sequence number, but are no
   // reason to leave an amount out.
-  for (SeekAnswer at = table_.Seek(prefix, false); at != SeekAnswer::kNone;
-       at = table_.SeekNext(prefix, false)) {
-    if (at == SeekAnswer::kError) return false;
-    if (!counts()) continue;
-    if (xbase::d4deleted(table_.table()) == 0 && duplicate()) {
-      *duplicate_found = true;
-      return true;
-    }
-    const long value = Number(sequence_);
-    if (value > largest) largest = value;
-  }
-  *next = largest + 1;
-  return true;
+  const auto judge = [&] {
+    if (!counts()) return ConvertTable::Seen::kPassedOver;
+    if (xbase::d4deleted(table_.table()) == 0 && duplicate()) return ConvertTable::Seen::kAlreadyThere;
+    return ConvertTable::Seen::kCounts;
+  };
+  return table_.NextSequenceUnless(ClaimKey(claim) + std::string(type), sequence_, judge,
+                                   duplicate_found, next);
 }
 
 bool PayerAmountTable::Add(const PayerAmountRecord& r) {
