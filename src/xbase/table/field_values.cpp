@@ -1,6 +1,7 @@
 #include "xbase/table/field_values.h"
 
 #include "xbase/errors.h"
+#include "xbase/values/number_words.h"
 
 namespace tabmend::xbase {
 
@@ -25,6 +26,16 @@ DecimalNumber ToDecimal(const SmallDecimal& n) {
 bool BytesHoldNumber(Field& f) {
   const ValueKind k = KindOf(f.desc());
   return k != ValueKind::kLogical && k != ValueKind::kMemo;
+}
+
+// Where the field ends in the record, for reading its number word-wise;
+// null when the 16 bytes before that are not all the record's. The record
+// holds every field, so they are wherever the field ends 16 bytes or more
+// into it.
+const char* WordsEnd(Field& f) {
+  const FieldDesc& d = f.desc();
+  const std::size_t end = d.offset + d.length;
+  return end >= 16 ? f.table().Record().data() + end : nullptr;
 }
 
 }  // namespace
@@ -53,19 +64,21 @@ DecimalNumber FieldNumber(Field& f) {
 
 double FieldDouble(Field& f) {
   if (!BytesHoldNumber(f)) return DecimalToDouble(FieldNumber(f));
-  const std::string_view bytes = f.table().FieldBytes(f);
-  if (double v; QuickDouble(bytes, &v)) return v;
-  const NumberScan number = ScanNumber(bytes);
   SmallDecimal n;
   double v = 0.0;
+  if (const char* end = WordsEnd(f); end != nullptr && QuickDoubleWords(end, f.desc().length, &v)) return v;
+  const std::string_view bytes = f.table().FieldBytes(f);
+  if (QuickDouble(bytes, &v)) return v;
+  const NumberScan number = ScanNumber(bytes);
   if (SmallOf(number, &n) && SmallToDouble(n, &v)) return v;
   return DecimalToDouble(DecimalOf(number));
 }
 
 long long FieldLong(Field& f) {
   if (!BytesHoldNumber(f)) return DecimalToLong(FieldNumber(f));
-  const NumberScan number = ScanNumber(f.table().FieldBytes(f));
   SmallDecimal n;
+  if (const char* end = WordsEnd(f); end != nullptr && SmallOfWords(end, f.desc().length, &n)) return SmallToLong(n);
+  const NumberScan number = ScanNumber(f.table().FieldBytes(f));
   if (SmallOf(number, &n)) return SmallToLong(n);
   return DecimalToLong(DecimalOf(number));
 }
