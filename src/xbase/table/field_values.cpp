@@ -49,6 +49,12 @@ std::string FieldText(Field& f) {
   return std::string(f.table().FieldBytes(f));
 }
 
+std::string_view FieldView(Field& f, std::string* memo) {
+  if (KindOf(f.desc()) != ValueKind::kMemo) return f.table().FieldBytes(f);
+  f.table().ReadMemo(f, memo);
+  return *memo;
+}
+
 DecimalNumber FieldNumber(Field& f) {
   DecimalNumber n;
   switch (KindOf(f.desc())) {
