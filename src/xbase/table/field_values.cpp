@@ -68,16 +68,30 @@ DecimalNumber FieldNumber(Field& f) {
   }
 }
 
-double FieldDouble(Field& f) {
+namespace {
+
+// FieldDouble of what the words do not read, apart so that the common case
+// pays for none of its frame.
+[[gnu::noinline]] double FieldDoubleSlowly(Field& f) {
   if (!BytesHoldNumber(f)) return DecimalToDouble(FieldNumber(f));
-  SmallDecimal n;
-  double v = 0.0;
-  if (const char* end = WordsEnd(f); end != nullptr && QuickDoubleWords(end, f.desc().length, &v)) return v;
   const std::string_view bytes = f.table().FieldBytes(f);
+  double v = 0.0;
   if (QuickDouble(bytes, &v)) return v;
   const NumberScan number = ScanNumber(bytes);
+  SmallDecimal n;
   if (SmallOf(number, &n) && SmallToDouble(n, &v)) return v;
   return DecimalToDouble(DecimalOf(number));
+}
+
+}  // namespace
+
+double FieldDouble(Field& f) {
+  double v = 0.0;
+  if (const char* end = WordsEnd(f); end != nullptr && KindOf(f.desc()) == ValueKind::kNumber &&
+                                     QuickDoubleWords(end, f.desc().length, &v)) {
+    return v;
+  }
+  return FieldDoubleSlowly(f);
 }
 
 long long FieldLong(Field& f) {
