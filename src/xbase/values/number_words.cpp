@@ -32,7 +32,7 @@ struct ByteClasses {
 
 #if defined(__SSE2__)
 
-[[gnu::always_inline]] inline ByteClasses ClassesOf(const char* end, std::size_t width) {
+[[gnu::always_inline]] inline ByteClasses VectorClassesOf(const char* end, std::size_t width) {
   // A window on 16 zeros and 16 ones: the last `width` bytes are the field's.
   static constexpr signed char kField[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -50,8 +50,9 @@ struct ByteClasses {
   return c;
 }
 
-#else
+#endif
 
+// The same from two words, for builds without SSE2 (the 32-bit DLL).
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
 // High bit of every byte of `w` that is `c`.
@@ -77,7 +78,7 @@ unsigned BitsOf(std::uint64_t first, std::uint64_t second) {
   return bits(first) | bits(second) << 8;
 }
 
-[[gnu::always_inline]] inline ByteClasses ClassesOf(const char* end, std::size_t width) {
+[[gnu::always_inline]] inline ByteClasses WordClassesOf(const char* end, std::size_t width) {
   std::uint64_t w[2];
   std::memcpy(w, end - 16, sizeof w);
   const std::size_t other = 16 - width;
@@ -100,8 +101,6 @@ unsigned BitsOf(std::uint64_t first, std::uint64_t second) {
   return c;
 }
 
-#endif
-
 // Eight digit values, one a byte, the first byte the most significant, as
 // one number: pairs, then fours, then the eight, in three multiplications.
 std::uint64_t EightDigits(std::uint64_t v) {
@@ -113,6 +112,7 @@ std::uint64_t EightDigits(std::uint64_t v) {
 
 // SmallOfWords, the number as its parts; inlined into both callers, the
 // call costing as much as the work.
+template <ByteClasses (*ClassesOf)(const char*, std::size_t)>
 [[gnu::always_inline]] inline bool WordsNumber(const char* end, std::size_t width, bool* negative,
                                                std::uint64_t* mantissa, int* scale) {
   if (width == 0 || width > 16) return false;
@@ -143,13 +143,18 @@ std::uint64_t EightDigits(std::uint64_t v) {
   return true;
 }
 
-}  // namespace
+#if defined(__SSE2__)
+constexpr auto ClassesOfBuild = VectorClassesOf;
+#else
+constexpr auto ClassesOfBuild = WordClassesOf;
+#endif
 
-bool SmallOfWords(const char* end, std::size_t width, SmallDecimal* out) {
+template <ByteClasses (*ClassesOf)(const char*, std::size_t)>
+bool SmallOf(const char* end, std::size_t width, SmallDecimal* out) {
   bool negative = false;
   std::uint64_t m = 0;
   int scale = 0;
-  if (!WordsNumber(end, width, &negative, &m, &scale)) return false;
+  if (!WordsNumber<ClassesOf>(end, width, &negative, &m, &scale)) return false;
   *out = SmallDecimal{};
   if (m != 0) {  // a zero never carries a sign
     out->negative = negative;
@@ -159,11 +164,21 @@ bool SmallOfWords(const char* end, std::size_t width, SmallDecimal* out) {
   return true;
 }
 
+}  // namespace
+
+bool SmallOfWords(const char* end, std::size_t width, SmallDecimal* out) {
+  return SmallOf<ClassesOfBuild>(end, width, out);
+}
+
+bool SmallOfPlainWords(const char* end, std::size_t width, SmallDecimal* out) {
+  return SmallOf<WordClassesOf>(end, width, out);
+}
+
 bool QuickDoubleWords(const char* end, std::size_t width, double* out) {
   bool negative = false;
   std::uint64_t m = 0;
   int scale = 0;
-  if (!WordsNumber(end, width, &negative, &m, &scale) || m > (1ULL << 53)) return false;
+  if (!WordsNumber<ClassesOfBuild>(end, width, &negative, &m, &scale) || m > (1ULL << 53)) return false;
   if (m == 0) {
     *out = 0.0;  // never a negative zero
     return true;

@@ -20,5 +20,8 @@ bool SmallOfWords(const char* end, std::size_t width, SmallDecimal* out);
 // QuickDouble of the same bytes, read the same way: SmallToDouble of
 // SmallOfWords in one call; false where either answers false.
 bool QuickDoubleWords(const char* end, std::size_t width, double* out);
+// SmallOfWords as builds without SSE2 read the bytes (in 64-bit words),
+// whichever the build: the two must agree.
+bool SmallOfPlainWords(const char* end, std::size_t width, SmallDecimal* out);
 
 }  // namespace tabmend::xbase

@@ -87,7 +87,14 @@ TEST(NumberTextTest, IntegersTruncateAndClamp) {
 // it (digits, a point and a minus sign), and the double of its answer.
 bool WordsOf(const std::string& t, SmallDecimal* out) {
   const std::string record = "-9.87654321012345" + t;
-  return SmallOfWords(record.data() + record.size(), t.size(), out);
+  const char* end = record.data() + record.size();
+  SmallDecimal plain;
+  const bool read = SmallOfWords(end, t.size(), out);
+  EXPECT_EQ(SmallOfPlainWords(end, t.size(), &plain), read) << t;
+  if (read) {
+    EXPECT_TRUE(plain.negative == out->negative && plain.mantissa == out->mantissa && plain.scale == out->scale) << t;
+  }
+  return read;
 }
 bool WordsOf(const std::string& t, double* out) {
   const std::string record = "-9.87654321012345" + t;
