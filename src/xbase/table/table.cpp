@@ -559,6 +559,7 @@ namespace {
 // blanks, zero, a negative number, one beyond 32 bits and non-digits mean
 // no memo.
 std::uint32_t MemoBlock(std::string_view bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; })) return 0;  // most records
   const NumberScan number = ScanNumber(bytes);
   if (number.kind != NumberParse::kNumber || number.negative || number.integer.size() > 10) return 0;
   std::uint64_t v = 0;
