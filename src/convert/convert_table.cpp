@@ -63,7 +63,7 @@ bool ConvertTable::DeferIndexUpkeep(std::size_t ordered_width) {
 
 bool ConvertTable::Reindex() {
   if (deferring_) {
-    changed_index_ = false;  // rebuilt here whatever happened
+    changed_index_ = false;  // the rebuild below takes everything in
     if (!CatchUp()) return false;
   }
   return xbase::d4reindex(table()) == 0;
@@ -78,10 +78,9 @@ bool ConvertTable::CatchUp() {
   let_go_ = false;
   const bool changed = changed_index_;
   changed_index_ = false;
-  // Following again writes the pending record first, still past the index;
-  // the rebuild then takes it in with the rest.
-  if (xbase::i4follow(files_.index(), 1) != 0) return false;
-  return !changed || xbase::d4reindex(table()) == 0;
+  // The pending record is written first, past the index; the rebuild then
+  // takes it in with the rest.
+  return (changed ? xbase::i4catchUp(files_.index()) : xbase::i4follow(files_.index(), 1)) == 0;
 }
 
 bool ConvertTable::BeforeDeferredSeek(std::string_view prefix) {

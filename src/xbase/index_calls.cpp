@@ -85,6 +85,16 @@ class Index final : public RecordHook, public RecordSource {
     return true;
   }
   void set_follows(bool follows) { follows_ = follows; }
+  // Following again, the trees rebuilt as if they had followed all along:
+  // the changes let pass were counted, the rebuild that stands for them is not.
+  bool CatchUp() {
+    follows_ = true;
+    std::vector<std::uint8_t> counts;
+    for (std::size_t i = 0; i < mdx_->tag_count(); ++i) counts.push_back(mdx_->tag(i)->header().change_counter);
+    if (!Rebuild()) return false;
+    for (std::size_t i = 0; i < counts.size(); ++i) mdx_->tag(i)->header().change_counter = counts[i];
+    return true;
+  }
   bool Rebuild() override {
     if (!mdx_->Rebuild()) return false;
     if (production_) table_->SetProductionIndexFlag(true);
@@ -204,6 +214,16 @@ int i4follow(Index* index, int follow) {
   // The record pending now belongs to the side of the switch it was made on.
   if (int rc = index->table()->WriteCurrent(); rc != r4success) return rc;
   index->set_follows(follow != 0);
+  return r4success;
+}
+
+int i4catchUp(Index* index) {
+  if (index == nullptr || index->table() == nullptr) return e4param;
+  if (int rc = index->table()->WriteCurrent(); rc != r4success) return rc;
+  if (!index->CatchUp()) {
+    Engine& engine = index->table()->engine();
+    return engine.error_code < 0 ? engine.error_code : e4index;
+  }
   return r4success;
 }
 

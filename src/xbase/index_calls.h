@@ -48,6 +48,10 @@ int i4close(Index* index);
 // a followed run leaves). The current record is written first; 0 or an
 // error (e4index for an index with a unique tag, which always follows).
 int i4follow(Index* index, int follow);
+// Follows the table again at once, the trees rebuilt as they would stand
+// had the index followed all along (the rebuild itself counts as no
+// change); for a run that must seek in a whole index before its end.
+int i4catchUp(Index* index);
 
 // The tag of that name (any case), or null (and e4tagName).
 Tag* i4tag(Index* index, const std::string& name);
