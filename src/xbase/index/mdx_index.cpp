@@ -316,7 +316,9 @@ void CountChange(IndexTag& tag) {
 void MdxIndex::CountAppended(std::uint32_t recno, std::string_view record) {
   std::string key;
   for (auto& t : tags_) {
-    if (t->KeyOf(record, recno, &key)) CountChange(*t);
+    // Without a FOR condition every record has a key (the expression's type
+    // was checked against the tag's at the open): no need to build it.
+    if (t->filter().empty() || t->KeyOf(record, recno, &key)) CountChange(*t);
   }
 }
 
