@@ -57,6 +57,7 @@ bool ConvertTable::DeferIndexUpkeep(std::size_t ordered_width) {
   }
   if (xbase::i4follow(files_.index(), 0) != 0) return false;
   deferring_ = true;
+  indexed_records_ = table()->RecordCount();
   ordered_width_ = ordered_width;
   return true;
 }
@@ -143,7 +144,7 @@ xbase::Field* ConvertTable::Optional(std::string_view name) { return Lookup(name
 
 // A walk in tag order needs every record in the index.
 bool ConvertTable::Top(bool* error) {
-  if (deferring_ && !CatchUp()) {
+  if (deferring_ && table()->SelectedOrder() != nullptr && !CatchUp()) {
     *error = true;
     return false;
   }
@@ -151,7 +152,7 @@ bool ConvertTable::Top(bool* error) {
 }
 
 bool ConvertTable::Skip(bool* error) {
-  if (deferring_ && !CatchUp()) {
+  if (deferring_ && table()->SelectedOrder() != nullptr && !CatchUp()) {
     *error = true;
     return false;
   }
@@ -223,10 +224,30 @@ bool ConvertTable::Append() {
   return true;
 }
 
+bool ConvertTable::KeepsItsPlace() {
+  const auto recno = static_cast<std::uint32_t>(xbase::d4recNoLow(table()));
+  std::string after;
+  const bool has = tag_->KeyOf(table()->Record(), recno, &after);
+  if (recno > indexed_records_) {
+    // Appended since the deferral: its entry in the list follows the change.
+    for (AppendedKey& a : appended_) {
+      if (a.recno != recno) continue;
+      if (!has) return false;
+      a.key = std::move(after);
+      return true;
+    }
+    return false;  // let go of, or left out by the tag's condition
+  }
+  // One the index holds stays where the seeks find it while its key does.
+  std::string before_record, before;
+  if (!table()->ReadRecord(recno, &before_record)) return false;
+  const bool had = tag_->KeyOf(before_record, recno, &before);
+  return had == has && before == after;
+}
+
 bool ConvertTable::Write() {
   const bool appended = unwritten_;
-  // A record the index holds is changed with the index following.
-  if (deferring_ && !appended && !CatchUp()) return false;
+  if (deferring_ && !appended && !KeepsItsPlace() && !CatchUp()) return false;
   if (xbase::d4writeLow(table(), xbase::d4recNoLow(table()), 0, 0) != 0) return false;
   if (!appended) return true;
   unwritten_ = false;

@@ -44,17 +44,18 @@ class ConvertTable {
   bool CloseIndex();
   bool OpenIndex();
 
-  // For a table the conversion only seeks and appends to (through Append
-  // and Write), in a run that ends in Reindex(): the records appended leave
-  // the index alone, and the seeks find them in a list of their keys
-  // instead, which costs much less than a tree insert each. The seeks must
-  // move forward in the first `ordered_width` bytes of the selected tag's
-  // key (the claim key): the list lets go of keys the seeks have moved
-  // past. A seek that goes back, or any other use of the order, first makes
-  // the index whole again and ends the deferral, so the answers are always
-  // those of a kept index. True also when the tag cannot defer (not a plain
-  // ascending character tag: it keeps its upkeep); false when the engine
-  // failed.
+  // For a table the conversion seeks, appends to and changes (through
+  // Append and Write), in a run that ends in Reindex(): the records written
+  // leave the index alone, and the seeks find the appended ones in a list
+  // of their keys instead, which costs much less than a tree insert each.
+  // The seeks must move forward in the first `ordered_width` bytes of the
+  // selected tag's key (the claim key): the list lets go of keys the seeks
+  // have moved past. A change to a record's key in that tag, a seek that
+  // goes back, or a walk in tag order first makes the index whole again and
+  // ends the deferral, so the answers are always those of a kept index.
+  // True also when the tag cannot defer (not a plain ascending character
+  // tag, or a unique tag in the index: it keeps its upkeep); false when the
+  // engine failed.
   bool DeferIndexUpkeep(std::size_t ordered_width);
   // d4reindex, with the index following the table again first.
   bool Reindex();
@@ -120,6 +121,10 @@ class ConvertTable {
   SeekAnswer SeekAppended(std::size_t from, const std::string& prefix, bool live_only);
   // Index following the table again and rebuilt; the deferral is over.
   bool CatchUp();
+  // Whether the current record, changed but not appended by this run of
+  // appends, keeps its key in the selected tag (and so its place for the
+  // seeks).
+  bool KeepsItsPlace();
 
   context::Call& call_;
   xbase::OpenedTable files_;
@@ -129,6 +134,7 @@ class ConvertTable {
 
   bool deferring_ = false;
   std::size_t ordered_width_ = 0;
+  std::uint32_t indexed_records_ = 0;  // the records the index held at the deferral
   std::vector<AppendedKey> appended_;
   std::string horizon_;         // the furthest key head a seek asked for
   bool let_go_ = false;         // keys fell out of appended_ since the last rebuild

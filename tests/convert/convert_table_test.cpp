@@ -124,10 +124,13 @@ TEST_F(ConvertTableTest, MissingFieldsAndTablesAreAnswersNotCrashes) {
 // to date and once with its upkeep deferred: every seek must find the same
 // records, and the files must come out the same.
 struct Step {
-  enum Kind { kAppend, kSeek, kWalk } kind;
+  enum Kind { kAppend, kSeek, kWalk, kChange } kind;
   ClaimNumber claim = 0;
   const char* type = "";  // kSeek: nullptr seeks by the claim key alone
-  long seq = 0;           // kAppend: the sequence; kSeek with seq 1: the first 3 characters only
+  long seq = 0;  // kAppend: the sequence; kSeek with seq 1: the first 3 characters only
+  // kChange: the first live record of the claim and type takes `seq`, or
+  // with `to_type` that type as well (its key changes).
+  const char* to_type = nullptr;
 };
 
 struct Played {
@@ -178,6 +181,14 @@ Played Play(const std::vector<Step>& steps, bool defer, bool reindex) {
           }
           break;
         }
+        case Step::kChange:
+          if (rel.Seek(ClaimKey(s.claim) + s.type, true) != SeekAnswer::kFound) {
+            line = "nothing to change";
+            break;
+          }
+          EXPECT_TRUE(SetNumber(rel.Required("SEQ"), s.seq) &&
+                      (s.to_type == nullptr || SetText(rel.Required("TYPE"), s.to_type)) && rel.Write());
+          continue;
         case Step::kWalk:
           for (bool on = rel.Top(&error); on; on = rel.Skip(&error)) line += " " + record(rel);
           if (error) line += " error";
@@ -234,6 +245,15 @@ TEST(DeferredIndexUpkeepTest, SeeksAndFilesAreThoseOfAKeptIndex) {
        {{S::kSeek, 12, "AA"}, {S::kAppend, 12, "AB", 7}, {S::kWalk}, {S::kAppend, 13, "AA", 1},
         {S::kSeek, 13, "AA"}}},
       {"one claim with many records", many},
+      {"changes that keep the key and one that does not",
+       {{S::kChange, 12, "AA", 8}, {S::kAppend, 12, "AA", 2}, {S::kSeek, 12, "AA"}, {S::kAppend, 12, "AB", 1},
+        {S::kChange, 12, "AB", 9}, {S::kSeek, 12, nullptr}, {S::kChange, 9999999999LL, "AA", 3},
+        {S::kSeek, 9999999999LL, "AA"}, {S::kChange, 9999999999LL, "AA", 3, "AC"},
+        {S::kSeek, 9999999999LL, "AA"}, {S::kSeek, 9999999999LL, "AC"}, {S::kAppend, 9999999999LL, "AD", 1},
+        {S::kChange, 9999999999LL, "AD", 2, "AE"}, {S::kSeek, 9999999999LL, nullptr}}},
+      {"a change to an appended record's key",
+       {{S::kAppend, 12, "AB", 1}, {S::kChange, 12, "AB", 2, "AC"}, {S::kSeek, 12, "AB"}, {S::kSeek, 12, "AC"},
+        {S::kSeek, 13, nullptr}}},
   };
   for (const auto& script : scripts) {
     for (const bool reindex : {true, false}) {
