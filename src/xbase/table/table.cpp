@@ -671,10 +671,17 @@ int Table::LockRecord(std::uint32_t recno) {
   if (recno < 1 || recno > kMaxLockableRecord) return Fail(e4param, path_ + ": record " + IntegerText(recno) + " cannot be locked");
   if (std::find(locked_.begin(), locked_.end(), recno) != locked_.end()) return r4success;
   platform::File& f = dbf_->file();
-  // The header byte first: it is held by whoever locks the whole file.
-  if (!f.LockRange(kHeaderLock, 1)) return r4locked;
-  bool got = f.LockRange(RecordLockOffset(recno), 1);
-  f.UnlockRange(kHeaderLock, 1);
+  bool got = false;
+  if (locked_.empty()) {
+    // The header byte first: it is held by whoever locks the whole file.
+    if (!f.LockRange(kHeaderLock, 1)) return r4locked;
+    got = f.LockRange(RecordLockOffset(recno), 1);
+    f.UnlockRange(kHeaderLock, 1);
+  } else {
+    // A record byte already held keeps every whole-file lock out (its
+    // probe of the record area fails), so there is none to look for.
+    got = f.LockRange(RecordLockOffset(recno), 1);
+  }
   if (!got) return r4locked;
   locked_.push_back(recno);
   // Another opener may have changed the record before we held it.
