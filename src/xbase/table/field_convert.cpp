@@ -153,9 +153,8 @@ bool NumberAsStored(std::string_view b, std::size_t decimals) {
   return i == b.size() && (nonzero || !negative);
 }
 
-// Whether the source's bytes are what converting them into a field of the
-// same type, width and decimals stores, so that they can move as they are.
-// A memo never does: its text gets a block of the target's own .dbt.
+}  // namespace
+
 bool MovesAsStored(const FieldDesc& d, std::string_view bytes) {
   switch (KindOf(d)) {
     case ValueKind::kText:
@@ -166,8 +165,6 @@ bool MovesAsStored(const FieldDesc& d, std::string_view bytes) {
   }
   return false;
 }
-
-}  // namespace
 
 int AssignField(Field& target, Field& source) {
   const FieldDesc& t = target.desc();

@@ -31,4 +31,10 @@ namespace tabmend::xbase {
 // r4success or the error of the write (memo file, no current record).
 int AssignField(Field& target, Field& source);
 
+// Whether `bytes`, a value of a field described by `d`, are what AssignField
+// stores when it converts them into a field of the same type, width and
+// decimals, so that they can move as they are. A memo never does: its text
+// gets a block of the target's own .dbt.
+bool MovesAsStored(const FieldDesc& d, std::string_view bytes);
+
 }  // namespace tabmend::xbase
