@@ -559,6 +559,17 @@ namespace {
 // blanks, zero, a negative number, one beyond 32 bits and non-digits mean
 // no memo.
 std::uint32_t MemoBlock(std::string_view bytes) {
+  // The forms dBASE writes, blanks or digits after blanks, without the
+  // number reader: most records of a table with memos have none.
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  if (i == bytes.size()) return 0;
+  if (bytes.size() - i <= 9) {
+    std::uint32_t v = 0;
+    std::size_t j = i;
+    for (; j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9'; ++j) v = v * 10 + static_cast<unsigned>(bytes[j] - '0');
+    if (j == bytes.size()) return v;
+  }
   const NumberScan number = ScanNumber(bytes);
   if (number.kind != NumberParse::kNumber || number.negative || number.integer.size() > 10) return 0;
   std::uint64_t v = 0;
