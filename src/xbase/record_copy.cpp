@@ -2,6 +2,7 @@
 
 #include "xbase/table/field_convert.h"
 #include "xbase/table/field_values.h"
+#include "xbase/table/short_copy.h"
 
 namespace tabmend::xbase {
 
@@ -14,34 +15,42 @@ constexpr std::size_t kKeptTextBytes = 64u << 10;
 void RecordCopy::Add(Field* target, Field* source) {
   const FieldDesc& t = target->desc();
   const FieldDesc& s = source->desc();
-  Way way = Way::kConvert;
+  Step step{Way::kConvert, target, source, t.offset, s.offset, t.length};
   if (KindOf(s) == ValueKind::kMemo) {
-    way = KindOf(t) == ValueKind::kMemo ? Way::kMemo : Way::kMemoText;
+    step.way = KindOf(t) == ValueKind::kMemo ? Way::kMemo : Way::kMemoText;
   } else if (t.type == s.type && t.length == s.length && t.decimals == s.decimals && target_ != source_) {
     const ValueKind kind = KindOf(s);
-    way = kind == ValueKind::kText || kind == ValueKind::kDate ? Way::kBytes : Way::kStored;
+    step.way = kind == ValueKind::kText || kind == ValueKind::kDate ? Way::kBytes : Way::kStored;
   }
-  steps_.push_back({way, target, source});
+  if (step.way == Way::kBytes && !steps_.empty()) {
+    Step& last = steps_.back();
+    if (last.way == Way::kBytes && last.target_at + last.length == step.target_at &&
+        last.source_at + last.length == step.source_at) {
+      last.length += step.length;
+      return;
+    }
+  }
+  steps_.push_back(step);
 }
 
 int RecordCopy::AppendCurrent() {
   Table& target = *target_;
   Table& source = *source_;
   if (int rc = target.AppendBlank(); rc != r4success) return rc;
+  char* const to = target.AppendedBytes();
+  const char* const from = source.Record().data();
   for (const Step& step : steps_) {
     switch (step.way) {
       case Way::kBytes:
-        target.AssignBytes(*step.target, source.FieldBytes(*step.source));
+        CopyPadded(to + step.target_at, step.length, from + step.source_at, step.length);
         break;
-      case Way::kStored: {
-        const std::string_view bytes = source.FieldBytes(*step.source);
-        if (MovesAsStored(step.source->desc(), bytes)) {
-          target.AssignBytes(*step.target, bytes);
+      case Way::kStored:
+        if (MovesAsStored(step.source->desc(), std::string_view(from + step.source_at, step.length))) {
+          CopyPadded(to + step.target_at, step.length, from + step.source_at, step.length);
         } else {
           AssignField(*step.target, *step.source);
         }
         break;
-      }
       case Way::kMemo:
       case Way::kMemoText: {
         if (int rc = source.ReadMemo(*step.source, &text_); rc != r4success) return rc;

@@ -2,13 +2,15 @@
 // field by field, with the way each pair of fields goes decided once for the
 // pair instead of for every record: a field of the same type, width and
 // decimals moves as its bytes (a number or logical once its bytes are seen
-// to be what a conversion would store), a memo's text goes into new blocks
-// of the target's memo file through one reused buffer, and every other pair
-// is converted as f4assignField does. The result is the record that
-// d4appendBlank, f4assignField (f4memoStr and f4memoAssign for a memo
-// source) and d4writeLow would give.
+// to be what a conversion would store; neighbours in both records as one
+// run), a memo's text goes into new blocks of the target's memo file
+// through one reused buffer, and every other pair is converted as
+// f4assignField does. The result is the record that d4appendBlank,
+// f4assignField (f4memoStr and f4memoAssign for a memo source) and
+// d4writeLow would give.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,10 @@ class RecordCopy {
     Way way;
     Field* target;
     Field* source;
+    // kBytes and kStored: where the bytes lie in each record, and how many.
+    std::uint32_t target_at = 0;
+    std::uint32_t source_at = 0;
+    std::uint32_t length = 0;
   };
 
   Table* target_;
