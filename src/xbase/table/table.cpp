@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -617,13 +618,16 @@ int Table::WriteMemo(const Field& f, const std::string& text) {
   if (shared) dbf_->file().UnlockRange(kHeaderLock, 1);
   if (!written) return Fail(e4memo, memo_path_ + ": " + reason);
   MarkModified();
-  std::string digits = block == 0 ? std::string() : IntegerText(block);
-  std::string field(d.length, ' ');
-  if (!digits.empty()) {
-    if (digits.size() > d.length) return Fail(e4memo, memo_path_ + ": block number does not fit the field");
-    field.replace(d.length - digits.size(), digits.size(), digits);
+  // The block number right-aligned in blanks (none for no memo).
+  char field[256];
+  std::memset(field, ' ', d.length);
+  if (block != 0) {
+    char digits[16];
+    const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, block).ptr - digits);
+    if (n > d.length) return Fail(e4memo, memo_path_ + ": block number does not fit the field");
+    std::memcpy(field + d.length - n, digits, n);
   }
-  return AssignBytes(f, field);
+  return AssignBytes(f, std::string_view(field, d.length));
 }
 
 int Table::Pack() {
