@@ -507,7 +507,17 @@ int Table::WriteCurrent() {
       appended_ = false;
       changed_ = false;
     }
-    int rc = ok ? WriteHeader() : Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
+    int rc = r4success;
+    if (!ok) {
+      rc = Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
+    } else if (dbf_->write_back()) {
+      // Buffered, the header reaches the file only at the next flush
+      // however often it is written now (its page, written at every append,
+      // is never the one evicted): the count goes into it once, then.
+      header_dirty_ = true;
+    } else {
+      rc = WriteHeader();
+    }
     if (shared) UnlockAppend(recno_);
     return rc;
   }
