@@ -1,6 +1,5 @@
 #include "xbase/record_copy.h"
 
-#include "xbase/table/field_convert.h"
 #include "xbase/table/field_values.h"
 #include "xbase/table/short_copy.h"
 
@@ -15,7 +14,7 @@ constexpr std::size_t kKeptTextBytes = 64u << 10;
 void RecordCopy::Add(Field* target, Field* source) {
   const FieldDesc& t = target->desc();
   const FieldDesc& s = source->desc();
-  Step step{Way::kConvert, target, source, t.offset, s.offset, t.length};
+  Step step{Way::kConvert, target, source, ConversionFor(t, s), t.offset, s.offset, t.length};
   if (KindOf(s) == ValueKind::kMemo) {
     step.way = KindOf(t) == ValueKind::kMemo ? Way::kMemo : Way::kMemoText;
   } else if (t.type == s.type && t.length == s.length && t.decimals == s.decimals && target_ != source_) {
@@ -48,7 +47,7 @@ int RecordCopy::AppendCurrent() {
         if (MovesAsStored(step.source->desc(), std::string_view(from + step.source_at, step.length))) {
           CopyPadded(to + step.target_at, step.length, from + step.source_at, step.length);
         } else {
-          AssignField(*step.target, *step.source);
+          step.convert(*step.target, *step.source);
         }
         break;
       case Way::kMemo:
@@ -62,7 +61,7 @@ int RecordCopy::AppendCurrent() {
         break;
       }
       case Way::kConvert:
-        AssignField(*step.target, *step.source);
+        step.convert(*step.target, *step.source);
         break;
     }
   }

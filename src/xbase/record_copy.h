@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "xbase/table/field_convert.h"
 #include "xbase/table_calls.h"
 
 namespace tabmend::xbase {
@@ -39,6 +40,7 @@ class RecordCopy {
     Way way;
     Field* target;
     Field* source;
+    Conversion convert;  // kConvert, and kStored for bytes not as stored
     // kBytes and kStored: where the bytes lie in each record, and how many.
     std::uint32_t target_at = 0;
     std::uint32_t source_at = 0;

@@ -16,8 +16,6 @@ std::string_view TrimRight(std::string_view s) {
 
 bool AllBlank(std::string_view s) { return TrimBlanks(s).empty(); }
 
-using Convert = int (*)(Field& target, Field& source);
-
 int CopyText(Field& t, Field& s) {
   // Straight from the source record when it cannot be the bytes being
   // overwritten; a memo's text and a copy within one table go the long way.
@@ -119,7 +117,7 @@ constexpr std::size_t kKinds = 5;
 constexpr std::size_t Index(ValueKind k) { return static_cast<std::size_t>(k); }
 
 // Rows: source kind; columns: target kind (text, number, date, logical, memo).
-constexpr std::array<std::array<Convert, kKinds>, kKinds> kConversions{{
+constexpr std::array<std::array<Conversion, kKinds>, kKinds> kConversions{{
     /* C */ {CopyText, TextToNumber, TextToDate, TextToLogical, TextToMemo},
     /* N */ {NumberToText, NumberToNumber, NumberToDate, NumberToLogical, NumberToMemo},
     /* D */ {CopyText, DateToNumber, CopyText, ToBlank, CopyTextTrimmedToMemo},
@@ -175,8 +173,11 @@ int AssignField(Field& target, Field& source) {
     const std::string_view bytes = source.table().FieldBytes(source);
     if (MovesAsStored(s, bytes)) return target.table().AssignBytes(target, bytes);
   }
-  Convert convert = kConversions[Index(KindOf(source.desc()))][Index(KindOf(target.desc()))];
-  return convert(target, source);
+  return ConversionFor(t, s)(target, source);
+}
+
+Conversion ConversionFor(const FieldDesc& target, const FieldDesc& source) {
+  return kConversions[Index(KindOf(source))][Index(KindOf(target))];
 }
 
 }  // namespace tabmend::xbase
