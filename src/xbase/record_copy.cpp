@@ -14,12 +14,15 @@ constexpr std::size_t kKeptTextBytes = 64u << 10;
 void RecordCopy::Add(Field* target, Field* source) {
   const FieldDesc& t = target->desc();
   const FieldDesc& s = source->desc();
-  Step step{Way::kConvert, target, source, ConversionFor(t, s), t.offset, s.offset, t.length};
+  Step step{Way::kConvert, target, source, ConversionFor(t, s), t.offset, s.offset, t.length, s.decimals};
   if (KindOf(s) == ValueKind::kMemo) {
     step.way = KindOf(t) == ValueKind::kMemo ? Way::kMemo : Way::kMemoText;
   } else if (t.type == s.type && t.length == s.length && t.decimals == s.decimals && target_ != source_) {
-    const ValueKind kind = KindOf(s);
-    step.way = kind == ValueKind::kText || kind == ValueKind::kDate ? Way::kBytes : Way::kStored;
+    switch (KindOf(s)) {
+      case ValueKind::kNumber: step.way = Way::kNumber; break;
+      case ValueKind::kLogical: step.way = Way::kLogical; break;
+      default: step.way = Way::kBytes; break;
+    }
   }
   if (step.way == Way::kBytes && !steps_.empty()) {
     Step& last = steps_.back();
@@ -43,13 +46,16 @@ int RecordCopy::AppendCurrent() {
       case Way::kBytes:
         CopyPadded(to + step.target_at, step.length, from + step.source_at, step.length);
         break;
-      case Way::kStored:
-        if (MovesAsStored(step.source->desc(), std::string_view(from + step.source_at, step.length))) {
-          CopyPadded(to + step.target_at, step.length, from + step.source_at, step.length);
+      case Way::kNumber:
+      case Way::kLogical: {
+        const std::string_view bytes(from + step.source_at, step.length);
+        if (step.way == Way::kNumber ? NumberAsStored(bytes, step.decimals) : LogicalAsStored(bytes)) {
+          CopyPadded(to + step.target_at, step.length, bytes.data(), step.length);
         } else {
           step.convert(*step.target, *step.source);
         }
         break;
+      }
       case Way::kMemo:
       case Way::kMemoText: {
         if (int rc = source.ReadMemo(*step.source, &text_); rc != r4success) return rc;

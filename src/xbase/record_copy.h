@@ -35,16 +35,17 @@ class RecordCopy {
   int AppendCurrent();
 
  private:
-  enum class Way { kBytes, kStored, kMemo, kMemoText, kConvert };
+  enum class Way { kBytes, kNumber, kLogical, kMemo, kMemoText, kConvert };
   struct Step {
     Way way;
     Field* target;
     Field* source;
-    Conversion convert;  // kConvert, and kStored for bytes not as stored
-    // kBytes and kStored: where the bytes lie in each record, and how many.
+    Conversion convert;  // kConvert, and kNumber and kLogical for bytes not as stored
+    // kBytes, kNumber, kLogical: where the bytes lie in each record, and how many.
     std::uint32_t target_at = 0;
     std::uint32_t source_at = 0;
     std::uint32_t length = 0;
+    std::uint32_t decimals = 0;
   };
 
   Table* target_;

@@ -125,10 +125,8 @@ constexpr std::array<std::array<Conversion, kKinds>, kKinds> kConversions{{
     /* M */ {CopyText, TextToNumber, TextToDate, TextToLogical, MemoToMemo},
 }};
 
-// Whether a number field's bytes are exactly what the conversion into a
-// field of its own width and decimals stores: blanks, asterisks, or the
-// number right-aligned with one integer digit at least, no leading zero, no
-// sign on a zero and exactly the field's decimals.
+}  // namespace
+
 bool NumberAsStored(std::string_view b, std::size_t decimals) {
   std::size_t i = 0;
   while (i < b.size() && b[i] == ' ') ++i;
@@ -151,14 +149,16 @@ bool NumberAsStored(std::string_view b, std::size_t decimals) {
   return i == b.size() && (nonzero || !negative);
 }
 
-}  // namespace
+bool LogicalAsStored(std::string_view b) {
+  return b.size() == 1 && (b[0] == 'T' || b[0] == 'F' || b[0] == '?' || b[0] == ' ');
+}
 
 bool MovesAsStored(const FieldDesc& d, std::string_view bytes) {
   switch (KindOf(d)) {
     case ValueKind::kText:
     case ValueKind::kDate: return true;
     case ValueKind::kNumber: return NumberAsStored(bytes, d.decimals);
-    case ValueKind::kLogical: return bytes.size() == 1 && (bytes[0] == 'T' || bytes[0] == 'F' || bytes[0] == '?' || bytes[0] == ' ');
+    case ValueKind::kLogical: return LogicalAsStored(bytes);
     case ValueKind::kMemo: return false;
   }
   return false;

@@ -42,5 +42,11 @@ Conversion ConversionFor(const FieldDesc& target, const FieldDesc& source);
 // decimals, so that they can move as they are. A memo never does: its text
 // gets a block of the target's own .dbt.
 bool MovesAsStored(const FieldDesc& d, std::string_view bytes);
+// The same for a number field of `decimals` decimals: blanks, asterisks, or
+// the number right-aligned with one integer digit at least, no leading
+// zero, no sign on a zero and exactly the field's decimals.
+bool NumberAsStored(std::string_view bytes, std::size_t decimals);
+// The same for a logical field: T, F, ? or blank.
+bool LogicalAsStored(std::string_view bytes);
 
 }  // namespace tabmend::xbase

@@ -629,14 +629,13 @@ int Table::WriteMemo(const Field& f, const std::string& text) {
   if (!written) return Fail(e4memo, memo_path_ + ": " + reason);
   MarkModified();
   // The block number right-aligned in blanks (none for no memo).
+  char digits[16];
+  const std::size_t n =
+      block == 0 ? 0 : static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, block).ptr - digits);
+  if (n > d.length) return Fail(e4memo, memo_path_ + ": block number does not fit the field");
   char field[256];
-  std::memset(field, ' ', d.length);
-  if (block != 0) {
-    char digits[16];
-    const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, block).ptr - digits);
-    if (n > d.length) return Fail(e4memo, memo_path_ + ": block number does not fit the field");
-    std::memcpy(field + d.length - n, digits, n);
-  }
+  CopyPadded(field, d.length - n, digits, 0);
+  CopyPadded(field + d.length - n, n, digits, n);
   return AssignBytes(f, std::string_view(field, d.length));
 }
 
