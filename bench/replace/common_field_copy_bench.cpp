@@ -1,6 +1,6 @@
 // How fast the common-field copy carries records into a new structure,
 // against `cp` of the source files.
-// Usage: common_field_copy_bench [RECORDS] (default 100000). Writes a table
+// Usage: common_field_copy_bench [RECORDS [RUNS]] (default 100000, 1). Writes a table
 // of RECORDS records (character, number, date, logical and memo fields;
 // every tenth record deleted) with one tag to a temporary folder and copies
 // it twice, each time into an empty table with one tag:
@@ -8,9 +8,12 @@
 //                 (one field dropped, one added): the bytes move as they are
 //   changed       every common field but the date and the memo widened or
 //                 given more decimals: each value is converted
-// Prints the time of each, the rate, the ratio to the best of three `cp`
-// runs of the source's .dbf, .dbt and .mdx, and the time of the target's
-// index rebuild on its own.
+// Prints the best time of RUNS copies of each (into a fresh target each
+// time, not synced, as the update run copies; the machine may be shared), the rate, the ratio to the best of three
+// `cp` runs of the source's .dbf, .dbt and .mdx, the best time of the
+// target's index rebuild on its own, and the processor time of the fastest
+// copy in user and in system mode.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "replace/common_field_copy.h"
@@ -32,6 +36,18 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Processor time of this process so far, in our code and in the system's
+// (which reads and writes the files' pages: what no change of ours removes).
+struct CpuTime {
+  double user = 0, system = 0;
+};
+
+CpuTime CpuNow() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
 }
 
 bool Make(xbase::Engine* e, const std::string& path, const std::vector<xbase::FieldSpec>& fields,
@@ -95,6 +111,7 @@ double BestCp(const std::string& from, const std::string& to) {
 
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 100000;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tabmend-copy-bench-" + std::to_string(::getpid()));
   for (const char* sub : {"old", "same", "changed", "cp"}) std::filesystem::create_directories(dir / sub);
@@ -127,21 +144,38 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double cp = BestCp(old_dir, (dir / "cp").string() + "/");
+  // As the update run copies: into working copies that are not put on disk
+  // on the way (nor does `cp` put its copies there).
+  xbase::code4durableFlush(e, 0);
   int status = 0;
   for (const Target& t : targets) {
-    const auto start = Clock::now();
-    const replace::CopyAnswer answer = replace::CopyCommonFields(e, old_dir, t.folder, "t");
-    const double seconds = Seconds(start);
+    double seconds = 1e9, rebuild = 1e9;
+    CpuTime cpu;  // of the fastest run
+    replace::CopyAnswer answer = replace::CopyAnswer::kCopied;
+    for (int run = 0; run < runs && answer == replace::CopyAnswer::kCopied; ++run) {
+      if (run > 0 && !Make(e, t.folder + "t", t.fields, 0)) answer = replace::CopyAnswer::kFailed;
+      if (answer != replace::CopyAnswer::kCopied) break;
+      const CpuTime cpu_before = CpuNow();
+      const auto start = Clock::now();
+      answer = replace::CopyCommonFields(e, old_dir, t.folder, "t");
+      const double took = Seconds(start);
+      const CpuTime cpu_after = CpuNow();
+      if (took < seconds) {
+        seconds = took;
+        cpu = {cpu_after.user - cpu_before.user, cpu_after.system - cpu_before.system};
+      }
+    }
     const long keys = answer == replace::CopyAnswer::kCopied ? CountKeys(e, t.folder) : -1;
     if (keys != records - records / 10) {
       std::fprintf(stderr, "%s: copy failed (%ld keys)\n", t.name, keys);
       status = 1;
       continue;
     }
+    for (int run = 0; run < runs; ++run) rebuild = std::min(rebuild, ReindexSeconds(e, t.folder));
     std::printf("common field copy, %-11s %ld records (%ld deleted) in %.3f s, %.0f records/s, %.2fx cp"
-                " (its index rebuild alone: %.3f s)\n",
+                " (its index rebuild alone: %.3f s; processor: %.3f s ours, %.3f s the system's)\n",
                 t.name, records, records / 10, seconds, seconds > 0 ? records / seconds : 0.0,
-                cp > 0 ? seconds / cp : 0.0, ReindexSeconds(e, t.folder));
+                cp > 0 ? seconds / cp : 0.0, rebuild, cpu.user, cpu.system);
   }
   std::printf("cp of the source files: %.3f s\n", cp);
   xbase::code4initUndo(e);

@@ -1,19 +1,13 @@
 #include "replace/common_field_copy.h"
 
-#include <vector>
 
 #include "context/directories.h"
 #include "xbase/opened_table.h"
+#include "xbase/record_copy.h"
 
 namespace tabmend::replace {
 
 namespace {
-
-struct MapEntry {
-  xbase::Field* source;
-  xbase::Field* target;
-  bool memo;
-};
 
 bool OnRecordOrEnd(int answer) { return answer == xbase::r4success || answer == xbase::r4eof; }
 
@@ -38,17 +32,19 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
   xbase::Table* target_table = target_files.table();
   if (!OnRecordOrEnd(xbase::d4top(target_table))) return CopyAnswer::kFailed;
 
-  std::vector<MapEntry> map;
+  xbase::RecordCopy copy(target_table, source_table);
+  std::size_t mapped = 0;
   const int fields = xbase::d4numFields(source_table);
   for (int j = 1; j <= fields; ++j) {
-    if (map.size() == map_size) return CopyAnswer::kFault;
+    if (mapped == map_size) return CopyAnswer::kFault;
     xbase::Field* source = xbase::d4fieldJ(source_table, j);
     xbase::Field* target = xbase::d4field(target_table, xbase::f4name(source));
     if (target == nullptr) {
       xbase::code4errorCode(engine, 0);
       continue;
     }
-    map.push_back({source, target, xbase::f4type(source) == 'M'});
+    copy.Add(target, source);
+    ++mapped;
   }
 
   if (!source_empty) {
@@ -61,29 +57,10 @@ CopyAnswer CopyCommonFields(xbase::Engine* engine, const std::string& from_in,
     long done = 0;
     for (;;) {
       if (total > 0 && ++done % 4096 == 0) watch->progress(done, total);
-      if (xbase::d4deleted(source_table) == 0) {
-        if (xbase::d4appendBlank(target_table) != 0) return CopyAnswer::kFailed;
-        for (const MapEntry& e : map) {
-          // Assignment answers are not checked: a value that does not fit
-          // is the engine's business, as the target's width decides.
-          if (e.memo) {
-            // A memo that cannot be read (an I/O error, a block past the end
-            // of the file) reads as an empty text with the engine's error
-            // set; carried across, the text would be lost without a word.
-            xbase::code4errorCode(engine, 0);
-            const std::string& text = xbase::f4memoStr(e.source);
-            if (xbase::code4errorCode(engine, 0) != 0) return CopyAnswer::kFailed;
-            // The text goes to the memo file at once; a failure there would
-            // lose it.
-            if (xbase::f4memoAssign(e.target, text) != 0) return CopyAnswer::kFailed;
-          } else {
-            xbase::f4assignField(e.target, e.source);
-          }
-        }
-        if (xbase::d4writeLow(target_table, xbase::d4recNoLow(target_table), 0, 1) != 0) {
-          return CopyAnswer::kFailed;
-        }
-      }
+      // A memo that cannot be read (an I/O error, a block past the end of
+      // the file) fails the copy: carried across as an empty text, it would
+      // be lost without a word. So does a failure to store a memo's text.
+      if (xbase::d4deleted(source_table) == 0 && copy.AppendCurrent() != 0) return CopyAnswer::kFailed;
       const int moved = xbase::d4skip(source_table, 1);
       if (moved == xbase::r4eof) break;
       // An engine error while moving ends the copy rather than repeating a

@@ -1,6 +1,7 @@
 #include "xbase/index/key_run.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -104,6 +105,48 @@ char* MergeSort(char* data, char* aux, std::size_t n, std::size_t stride, Less l
   return src;
 }
 
+// Least-significant-digit radix sort of `n` entries of `stride` bytes on
+// their first `digits` bytes, for entries whose byte order is their order:
+// one counting pass, then one stable distribution pass per byte, from the
+// last byte to the first, between `data` and `aux`. A byte that every entry
+// shares is passed over. Stable. Answers which buffer holds the result, or
+// null, having moved nothing, when more than kMaxRadixPasses bytes differ
+// (a merge sort is then cheaper).
+constexpr std::size_t kMaxRadixDigits = 24;
+constexpr std::size_t kMaxRadixPasses = 10;
+// Below this many entries the counting costs more than it saves.
+constexpr std::size_t kMinRadixEntries = 1024;
+
+char* RadixSort(char* data, char* aux, std::size_t n, std::size_t stride, std::size_t digits) {
+  std::vector<std::array<std::size_t, 256>> counts(digits);
+  for (auto& c : counts) c.fill(0);
+  for (const char* e = data; e != data + n * stride; e += stride) {
+    const auto* u = reinterpret_cast<const unsigned char*>(e);
+    for (std::size_t d = 0; d < digits; ++d) ++counts[d][u[d]];
+  }
+  std::vector<std::size_t> passes;
+  for (std::size_t d = digits; d-- > 0;) {
+    const auto& c = counts[d];
+    if (std::find(c.begin(), c.end(), n) == c.end()) passes.push_back(d);
+  }
+  if (passes.size() > kMaxRadixPasses) return nullptr;
+  char* src = data;
+  char* dst = aux;
+  for (const std::size_t d : passes) {
+    std::array<std::size_t, 256> at;
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      at[b] = sum;
+      sum += counts[d][b];
+    }
+    for (const char* e = src; e != src + n * stride; e += stride) {
+      CopyEntry(dst + at[static_cast<unsigned char>(e[d])]++ * stride, e, stride);
+    }
+    std::swap(src, dst);
+  }
+  return src;
+}
+
 }  // namespace
 
 KeyRun::KeyRun(KeyType type, bool descending, int key_length)
@@ -123,6 +166,8 @@ void KeyRun::PutRecno(char* p, std::uint32_t recno) {
 void KeyRun::Reserve(std::size_t entries) { data_.reserve(entries * stride_); }
 
 void KeyRun::Add(std::string_view key, std::uint32_t recno) {
+  in_record_order_ = in_record_order_ && (count_ == 0 || recno > last_recno_);
+  last_recno_ = recno;
   const std::size_t at = data_.size();
   data_.resize(at + stride_);
   std::memcpy(data_.data() + at, key.data(), std::min(key.size(), key_length_));
@@ -147,15 +192,25 @@ int KeyRun::CompareEntries(const char* a, const char* b) const {
 void KeyRun::Sort() {
   if (count_ < 2) return;
   std::vector<char> aux(data_.size());
-  char* sorted = bytewise()
-                     ? MergeSort(data_.data(), aux.data(), count_, stride_, BytesLess{stride_})
-                     : MergeSort(data_.data(), aux.data(), count_, stride_, EntryLess{this});
+  char* sorted = nullptr;
+  if (bytewise()) {
+    // Entries added in record order are already in order among equal keys,
+    // so that a stable sort on the key bytes alone gives the whole order.
+    const std::size_t digits = in_record_order_ ? key_length_ : stride_;
+    if (count_ >= kMinRadixEntries && digits <= kMaxRadixDigits) {
+      sorted = RadixSort(data_.data(), aux.data(), count_, stride_, digits);
+    }
+    if (sorted == nullptr) sorted = MergeSort(data_.data(), aux.data(), count_, stride_, BytesLess{stride_});
+  } else {
+    sorted = MergeSort(data_.data(), aux.data(), count_, stride_, EntryLess{this});
+  }
   // Copied back rather than swapped: the run keeps the memory it reserved.
   if (sorted != data_.data()) std::memcpy(data_.data(), sorted, data_.size());
 }
 
 void KeyRun::Clear() {
   count_ = 0;
+  in_record_order_ = true;
   data_.clear();
 }
 

@@ -1,8 +1,9 @@
 // The entries of one tag gathered for a rebuild: (key, record number) pairs
 // packed side by side in one flat buffer, sorted in place in tag order with
 // equal keys by record number. The sort moves the entries themselves (a
-// merge sort that reads and writes the buffer front to back), so that its
-// memory traffic stays sequential however large the run.
+// merge sort that reads and writes the buffer front to back, or for short
+// ascending character keys a radix sort on their bytes), so that its memory
+// traffic stays sequential however large the run.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +51,8 @@ class KeyRun {
   std::size_t key_length_;
   std::size_t stride_;
   std::size_t count_ = 0;
+  bool in_record_order_ = true;  // every entry added after one of a lower record
+  std::uint32_t last_recno_ = 0;
   std::vector<char> data_;
 };
 

@@ -61,23 +61,25 @@ class KeySorter::MergeReader final : public KeySorter::Reader {
       std::make_heap(heap_.begin(), heap_.end(), Later{&shape_});
     }
     while (true) {
-      if (pending_ != nullptr) {
-        Cursor* c = pending_;
-        pending_ = nullptr;
+      // The entry answered last came from the cursor on top: it moves on
+      // and sinks to its place, or leaves the heap once its run is done.
+      if (advance_) {
+        advance_ = false;
+        Cursor* c = heap_.front();
         if (++c->pos == c->have && !Fill(c, error)) return false;
         if (c->pos < c->have) {
-          heap_.push_back(c);
-          std::push_heap(heap_.begin(), heap_.end(), Later{&shape_});
+          SinkTop();
+        } else {
+          std::pop_heap(heap_.begin(), heap_.end(), Later{&shape_});
+          heap_.pop_back();
         }
       }
       if (heap_.empty()) {
         *more = false;
         return true;
       }
-      std::pop_heap(heap_.begin(), heap_.end(), Later{&shape_});
-      pending_ = heap_.back();
-      heap_.pop_back();
-      const char* entry = pending_->entry(stride_);
+      advance_ = true;
+      const char* entry = heap_.front()->entry(stride_);
       std::string_view k(entry, stride_ - 4);
       if (tag_.unique) {
         if (have_last_ && CompareKeys(tag_.type, last_, k) == 0) continue;
@@ -106,6 +108,25 @@ class KeySorter::MergeReader final : public KeySorter::Reader {
     }
   };
 
+  // The top cursor moved down to its place in the heap: one walk down
+  // instead of taking it out and putting it back. No two entries of a
+  // tag are equal (the record numbers differ), so the order is the same.
+  void SinkTop() {
+    const Later later{&shape_};
+    const std::size_t n = heap_.size();
+    Cursor* c = heap_[0];
+    std::size_t i = 0;
+    for (;;) {
+      std::size_t child = 2 * i + 1;
+      if (child >= n) break;
+      if (child + 1 < n && later(heap_[child], heap_[child + 1])) ++child;
+      if (!later(c, heap_[child])) break;
+      heap_[i] = heap_[child];
+      i = child;
+    }
+    heap_[i] = c;
+  }
+
   bool Fill(Cursor* c, std::string* error) {
     c->pos = 0;
     c->have = std::min(c->left, per_read_);
@@ -132,7 +153,7 @@ class KeySorter::MergeReader final : public KeySorter::Reader {
   std::size_t per_read_ = 1;
   std::vector<Cursor> cursors_;
   std::vector<Cursor*> heap_;
-  Cursor* pending_ = nullptr;
+  bool advance_ = false;  // the top cursor's entry was answered
   bool started_ = false;
   bool have_last_ = false;
   std::string last_;

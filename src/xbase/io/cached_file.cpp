@@ -16,14 +16,27 @@ CachedFile::~CachedFile() {
 }
 
 CachedFile::Page* CachedFile::Find(std::uint64_t number) {
-  if (last_ != nullptr && last_->used && last_->number == number) return last_;
+  Page* const first = recent_[0];
+  if (first != nullptr && first->used && first->number == number) return first;
+  Page* const second = recent_[1];
+  if (second != nullptr && second->used && second->number == number) {
+    recent_[0] = second;
+    recent_[1] = first;
+    return second;
+  }
   for (Page& p : pages_) {
     if (p.used && p.number == number) {
-      last_ = &p;
+      Remember(&p);
       return &p;
     }
   }
   return nullptr;
+}
+
+void CachedFile::Remember(Page* page) {
+  if (recent_[0] == page) return;
+  recent_[1] = recent_[0];
+  recent_[0] = page;
 }
 
 bool CachedFile::WriteBack(Page* page) {
@@ -69,7 +82,7 @@ CachedFile::Page* CachedFile::Get(std::uint64_t number, bool will_overwrite_all)
   victim->dirty = false;
   victim->number = number;
   victim->stamp = ++clock_;
-  last_ = victim;
+  Remember(victim);
   return victim;
 }
 
@@ -156,7 +169,7 @@ bool CachedFile::Truncate(std::uint64_t size) {
     p.used = false;
     p.dirty = false;
   }
-  last_ = nullptr;
+  recent_[0] = recent_[1] = nullptr;
   return true;
 }
 
@@ -179,7 +192,7 @@ bool CachedFile::Flush(bool durable) {
 bool CachedFile::Discard() {
   if (!Flush()) return false;
   for (Page& p : pages_) p.used = false;
-  last_ = nullptr;
+  recent_[0] = recent_[1] = nullptr;
   next_read_ = ~0ULL;
   return file_->Size(&disk_size_) && ((size_ = disk_size_), true);
 }

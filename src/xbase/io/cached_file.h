@@ -58,6 +58,7 @@ class CachedFile {
   };
 
   Page* Find(std::uint64_t number);
+  void Remember(Page* page);
   // The page, loaded from the file when not cached; null on a read error.
   Page* Get(std::uint64_t number, bool will_overwrite_all);
   bool WriteBack(Page* page);
@@ -71,7 +72,9 @@ class CachedFile {
   bool unsynced_ = false;        // written since opened or last put on disk
   std::uint64_t clock_ = 0;
   std::uint64_t next_read_ = 0;  // where a read continuing the last one starts
-  Page* last_ = nullptr;
+  // The two pages found last, looked at before the others: appending to a
+  // table or memo file goes back and forth between its end and its header.
+  Page* recent_[2] = {nullptr, nullptr};
   std::vector<Page> pages_;
 };
 

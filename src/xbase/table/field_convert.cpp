@@ -16,8 +16,6 @@ std::string_view TrimRight(std::string_view s) {
 
 bool AllBlank(std::string_view s) { return TrimBlanks(s).empty(); }
 
-using Convert = int (*)(Field& target, Field& source);
-
 int CopyText(Field& t, Field& s) {
   // Straight from the source record when it cannot be the bytes being
   // overwritten; a memo's text and a copy within one table go the long way.
@@ -125,7 +123,7 @@ constexpr std::size_t kKinds = 5;
 constexpr std::size_t Index(ValueKind k) { return static_cast<std::size_t>(k); }
 
 // Rows: source kind; columns: target kind (text, number, date, logical, memo).
-constexpr std::array<std::array<Convert, kKinds>, kKinds> kConversions{{
+constexpr std::array<std::array<Conversion, kKinds>, kKinds> kConversions{{
     /* C */ {CopyText, TextToNumber, TextToDate, TextToLogical, TextToMemo},
     /* N */ {NumberToText, NumberToNumber, NumberToDate, NumberToLogical, NumberToMemo},
     /* D */ {CopyText, DateToNumber, CopyText, ToBlank, CopyTextTrimmedToMemo},
@@ -133,10 +131,8 @@ constexpr std::array<std::array<Convert, kKinds>, kKinds> kConversions{{
     /* M */ {CopyText, TextToNumber, TextToDate, TextToLogical, MemoToMemo},
 }};
 
-// Whether a number field's bytes are exactly what the conversion into a
-// field of its own width and decimals stores: blanks, asterisks, or the
-// number right-aligned with one integer digit at least, no leading zero, no
-// sign on a zero and exactly the field's decimals.
+}  // namespace
+
 bool NumberAsStored(std::string_view b, std::size_t decimals) {
   std::size_t i = 0;
   while (i < b.size() && b[i] == ' ') ++i;
@@ -159,21 +155,20 @@ bool NumberAsStored(std::string_view b, std::size_t decimals) {
   return i == b.size() && (nonzero || !negative);
 }
 
-// Whether the source's bytes are what converting them into a field of the
-// same type, width and decimals stores, so that they can move as they are.
-// A memo never does: its text gets a block of the target's own .dbt.
+bool LogicalAsStored(std::string_view b) {
+  return b.size() == 1 && (b[0] == 'T' || b[0] == 'F' || b[0] == '?' || b[0] == ' ');
+}
+
 bool MovesAsStored(const FieldDesc& d, std::string_view bytes) {
   switch (KindOf(d)) {
     case ValueKind::kText:
     case ValueKind::kDate: return true;
     case ValueKind::kNumber: return NumberAsStored(bytes, d.decimals);
-    case ValueKind::kLogical: return bytes.size() == 1 && (bytes[0] == 'T' || bytes[0] == 'F' || bytes[0] == '?' || bytes[0] == ' ');
+    case ValueKind::kLogical: return LogicalAsStored(bytes);
     case ValueKind::kMemo: return false;
   }
   return false;
 }
-
-}  // namespace
 
 int AssignField(Field& target, Field& source) {
   const FieldDesc& t = target.desc();
@@ -184,8 +179,11 @@ int AssignField(Field& target, Field& source) {
     const std::string_view bytes = source.table().FieldBytes(source);
     if (MovesAsStored(s, bytes)) return target.table().AssignBytes(target, bytes);
   }
-  Convert convert = kConversions[Index(KindOf(source.desc()))][Index(KindOf(target.desc()))];
-  return convert(target, source);
+  return ConversionFor(t, s)(target, source);
+}
+
+Conversion ConversionFor(const FieldDesc& target, const FieldDesc& source) {
+  return kConversions[Index(KindOf(source))][Index(KindOf(target))];
 }
 
 }  // namespace tabmend::xbase

@@ -31,4 +31,22 @@ namespace tabmend::xbase {
 // r4success or the error of the write (memo file, no current record).
 int AssignField(Field& target, Field& source);
 
+// The conversion of the table above from fields like `source` into fields
+// like `target`, for a caller that converts many values of one pair of
+// fields: AssignField less its check for bytes that can move as they are.
+using Conversion = int (*)(Field& target, Field& source);
+Conversion ConversionFor(const FieldDesc& target, const FieldDesc& source);
+
+// Whether `bytes`, a value of a field described by `d`, are what AssignField
+// stores when it converts them into a field of the same type, width and
+// decimals, so that they can move as they are. A memo never does: its text
+// gets a block of the target's own .dbt.
+bool MovesAsStored(const FieldDesc& d, std::string_view bytes);
+// The same for a number field of `decimals` decimals: blanks, asterisks, or
+// the number right-aligned with one integer digit at least, no leading
+// zero, no sign on a zero and exactly the field's decimals.
+bool NumberAsStored(std::string_view bytes, std::size_t decimals);
+// The same for a logical field: T, F, ? or blank.
+bool LogicalAsStored(std::string_view bytes);
+
 }  // namespace tabmend::xbase

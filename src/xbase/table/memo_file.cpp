@@ -12,6 +12,7 @@ namespace {
 
 constexpr char kInUse[4] = {'\xFF', '\xFF', '\x08', '\x00'};
 constexpr std::size_t kScanChunk = 4096;
+constexpr std::size_t kKeptEncodedBytes = 64u << 10;
 
 
 }  // namespace
@@ -147,8 +148,8 @@ std::uint64_t MemoFile::BlocksOf(std::uint32_t block) {
   return (text.size() + 2 + block_size_ - 1) / block_size_;
 }
 
-std::string MemoFile::Encode(const std::string& text) const {
-  std::string bytes;
+void MemoFile::Encode(const std::string& text) {
+  std::string& bytes = encoded_;
   if (layout_ == MemoLayout::kDbase4) {
     bytes.assign(kInUse, sizeof kInUse);
     bytes.resize(8);
@@ -161,7 +162,6 @@ std::string MemoFile::Encode(const std::string& text) const {
   }
   std::size_t padded = (bytes.size() + block_size_ - 1) / block_size_ * block_size_;
   bytes.resize(padded, '\0');
-  return bytes;
 }
 
 bool MemoFile::SetNextFree(std::uint64_t old_end, std::uint64_t new_end) {
@@ -214,18 +214,24 @@ bool MemoFile::Write(std::uint32_t old_block, const std::string& text, std::uint
     *reason = "memo text is too long";
     return false;
   }
-  std::string bytes = Encode(text);
+  Encode(text);
+  const std::string& bytes = encoded_;
   const std::uint64_t need = bytes.size() / block_size_;
   const std::uint64_t have = BlocksOf(old_block);
+  bool ok = true;
   if (have != 0 && need <= have) {
-    if (!file_.Write(static_cast<std::uint64_t>(old_block) * block_size_, bytes.data(), bytes.size())) {
+    ok = file_.Write(static_cast<std::uint64_t>(old_block) * block_size_, bytes.data(), bytes.size());
+    if (ok) {
+      *block = old_block;
+    } else {
       *reason = "writing the memo file failed";
-      return false;
     }
-    *block = old_block;
-    return true;
+  } else {
+    ok = AppendBlocks(bytes, block, reason);
   }
-  return AppendBlocks(bytes, block, reason);
+  // The buffer of a long memo is not kept: a 32-bit process has little room.
+  if (encoded_.capacity() > kKeptEncodedBytes) std::string().swap(encoded_);
+  return ok;
 }
 
 }  // namespace tabmend::xbase

@@ -56,11 +56,14 @@ class MemoFile {
   std::uint64_t BlocksOf(std::uint32_t block);
   bool AppendBlocks(const std::string& bytes, std::uint32_t* block, std::string* reason);
   bool SetNextFree(std::uint64_t old_end, std::uint64_t new_end);
-  std::string Encode(const std::string& text) const;
+  // The blocks `text` takes, into encoded_.
+  void Encode(const std::string& text);
 
   CachedFile file_;
   MemoLayout layout_;
   std::uint32_t block_size_ = 512;
+  // Kept between writes, so that a run of memos costs no allocation each.
+  std::string encoded_;
 };
 
 }  // namespace tabmend::xbase

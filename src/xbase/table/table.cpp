@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -506,7 +507,17 @@ int Table::WriteCurrent() {
       appended_ = false;
       changed_ = false;
     }
-    int rc = ok ? WriteHeader() : Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
+    int rc = r4success;
+    if (!ok) {
+      rc = Fail(e4write, path_ + ": writing record " + IntegerText(recno_) + " failed");
+    } else if (dbf_->write_back()) {
+      // Buffered, the header reaches the file only at the next flush
+      // however often it is written now (its page, written at every append,
+      // is never the one evicted): the count goes into it once, then.
+      header_dirty_ = true;
+    } else {
+      rc = WriteHeader();
+    }
     if (shared) UnlockAppend(recno_);
     return rc;
   }
@@ -559,7 +570,17 @@ namespace {
 // blanks, zero, a negative number, one beyond 32 bits and non-digits mean
 // no memo.
 std::uint32_t MemoBlock(std::string_view bytes) {
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; })) return 0;  // most records
+  // The forms dBASE writes, blanks or digits after blanks, without the
+  // number reader: most records of a table with memos have none.
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  if (i == bytes.size()) return 0;
+  if (bytes.size() - i <= 9) {
+    std::uint32_t v = 0;
+    std::size_t j = i;
+    for (; j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9'; ++j) v = v * 10 + static_cast<unsigned>(bytes[j] - '0');
+    if (j == bytes.size()) return v;
+  }
   const NumberScan number = ScanNumber(bytes);
   if (number.kind != NumberParse::kNumber || number.negative || number.integer.size() > 10) return 0;
   std::uint64_t v = 0;
@@ -607,13 +628,15 @@ int Table::WriteMemo(const Field& f, const std::string& text) {
   if (shared) dbf_->file().UnlockRange(kHeaderLock, 1);
   if (!written) return Fail(e4memo, memo_path_ + ": " + reason);
   MarkModified();
-  std::string digits = block == 0 ? std::string() : IntegerText(block);
-  std::string field(d.length, ' ');
-  if (!digits.empty()) {
-    if (digits.size() > d.length) return Fail(e4memo, memo_path_ + ": block number does not fit the field");
-    field.replace(d.length - digits.size(), digits.size(), digits);
-  }
-  return AssignBytes(f, field);
+  // The block number right-aligned in blanks (none for no memo).
+  char digits[16];
+  const std::size_t n =
+      block == 0 ? 0 : static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, block).ptr - digits);
+  if (n > d.length) return Fail(e4memo, memo_path_ + ": block number does not fit the field");
+  char field[256];
+  CopyPadded(field, d.length - n, digits, 0);
+  CopyPadded(field + d.length - n, n, digits, n);
+  return AssignBytes(f, std::string_view(field, d.length));
 }
 
 int Table::Pack() {

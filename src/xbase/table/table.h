@@ -131,6 +131,10 @@ class Table {
   // answers an error.
   std::string_view FieldBytes(const Field& f) const { return f.desc().Bytes(record_); }
   int AssignBytes(const Field& f, std::string_view bytes);
+  // The bytes of a record just made by AppendBlank, to be filled in place
+  // before its first write (nothing has seen it yet); null when the current
+  // record is not one.
+  char* AppendedBytes() { return on_record_ && appended_ ? record_.data() : nullptr; }
 
   // Memo text of the current record's memo field; writing stores the text in
   // the .dbt at once and the block number in the record.

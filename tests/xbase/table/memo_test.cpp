@@ -197,7 +197,7 @@ TEST_F(MemoTest, DbaseThreeMemosAreWrittenInTheirOwnLayout) {
 }
 
 // Block numbers as other programs write them: padded with NULs or zeros,
-// or with a sign. Read as numbers are; a negative one is no memo.
+// left-aligned, or with a sign. Read as numbers are; a negative one is no memo.
 TEST_F(MemoTest, BlockNumbersAreReadAsNumbers) {
   Table* t = CreateEveryType();
   ASSERT_EQ(d4appendBlank(t), 0);
@@ -213,6 +213,7 @@ TEST_F(MemoTest, BlockNumbersAreReadAsNumbers) {
   } cases[] = {
       {std::string(digits, '\0') + number, "the memo"},
       {std::string(digits, '0') + number, "the memo"},
+      {number + std::string(digits, ' '), "the memo"},
       {"+" + number, "the memo"},
       {"-" + number, ""},
       {std::string(10, '\0'), ""},
