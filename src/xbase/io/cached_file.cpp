@@ -97,9 +97,11 @@ bool CachedFile::Read(std::uint64_t offset, void* buffer, std::size_t n, std::si
   if (offset >= size_) return true;
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
   auto* out = static_cast<char*>(buffer);
-  // Only a read that continues the previous one fills pages; a read
-  // elsewhere (a walk in index order) takes just its bytes from the file.
-  const bool sequential = offset == next_read_;
+  // Only a read that goes on from the previous one, or a little ahead of
+  // it (seeks of keys that rise with the record order), fills pages; a
+  // read elsewhere (a walk in a random order) takes just its bytes from
+  // the file.
+  const bool sequential = offset >= next_read_ && offset - next_read_ < kPageSize;
   next_read_ = offset + n;
   while (*got < n) {
     std::uint64_t pos = offset + *got;
