@@ -157,7 +157,7 @@ void CachedFile::UpdateRun(std::uint64_t offset, const char* in, std::size_t n) 
   if (from < to) std::memcpy(run_.data() + (from - run_start_), in + (from - offset), static_cast<std::size_t>(to - from));
 }
 
-bool CachedFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) {
+bool CachedFile::ReadExactSlow(std::uint64_t offset, void* buffer, std::size_t n) {
   std::size_t got = 0;
   return Read(offset, buffer, n, &got) && got == n;
 }

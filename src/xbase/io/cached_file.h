@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,8 +41,16 @@ class CachedFile {
 
   // Reads up to `n` bytes at `offset`, never past size(); `*got` tells how many.
   bool Read(std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got);
-  // Reads exactly `n` bytes or fails.
-  bool ReadExact(std::uint64_t offset, void* buffer, std::size_t n);
+  // Reads exactly `n` bytes or fails. A scan's next record, already in the
+  // block read ahead, is copied here without the general path.
+  bool ReadExact(std::uint64_t offset, void* buffer, std::size_t n) {
+    if (offset == next_read_ && offset >= run_start_ && offset - run_start_ + n <= run_length_) {
+      std::memcpy(buffer, run_.data() + (offset - run_start_), n);
+      next_read_ = offset + n;
+      return true;
+    }
+    return ReadExactSlow(offset, buffer, n);
+  }
   bool Write(std::uint64_t offset, const void* data, std::size_t n);
   bool Truncate(std::uint64_t size);
   // Writes back every dirty page; `durable` also asks the system to put the
@@ -69,6 +78,7 @@ class CachedFile {
   // The page, loaded from the file when not cached; null on a read error.
   Page* Get(std::uint64_t number, bool will_overwrite_all);
   bool WriteBack(Page* page);
+  bool ReadExactSlow(std::uint64_t offset, void* buffer, std::size_t n);
   // Copies the bytes at `pos` from the scan's block, filling it first when
   // `fill`; false when they are not there.
   bool FromRun(std::uint64_t pos, char* out, std::size_t n, bool fill);

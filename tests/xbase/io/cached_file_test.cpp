@@ -49,7 +49,13 @@ TEST(CachedFileTest, AgreesWithAPlainModel) {
             const int reads = step % 3 == 0 ? 700 : 50;
             for (int k = 0; k < reads; ++k, pos += 304) {
               const std::string expect = pos < model.size() ? model.substr(pos, 304) : "";
-              ASSERT_EQ(ReadBack(f, pos, 304), expect) << pos;
+              if (expect.size() == 304) {  // as a table reads its records
+                std::string got(304, '\0');
+                ASSERT_TRUE(f.ReadExact(pos, got.data(), got.size()));
+                ASSERT_EQ(got, expect) << pos;
+              } else {
+                ASSERT_EQ(ReadBack(f, pos, 304), expect) << pos;
+              }
             }
             break;
           }
