@@ -91,4 +91,4 @@ fi
 echo "both runs succeeded and left the same bytes ($(du -sm "$work/wine" | cut -f1) MB)"
 echo "native run: $native s"
 echo "run under Wine: $call s in the entry; $whole s for all of winhost; an empty winhost: $empty s"
-awk -v w="$call" -v n="$native" 'BEGIN { printf "Wine / native = %.2f\n", n > 0 ? w / n : 0 }'
+awk -v w="$call" -v n="$native" 'BEGIN { printf "Wine / native = %.2f\n", (n > 0 ? w / n : 0) }'
