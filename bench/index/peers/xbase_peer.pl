@@ -4,6 +4,8 @@
 #   xbase_peer.pl scan FILE            reads every field of every record
 #   xbase_peer.pl seek FILE MDX N      N seeks of claim keys in tag CL_CLAIM of our .mdx
 #                                      (XBase::Index), reading each record found
+#   xbase_peer.pl copy FILE TARGET     carries the live records of FILE into TARGET, a new
+#                                      structure (fields matched by name; three widened, one added)
 # Prints "seconds <s> records <n>".
 use strict;
 use warnings;
@@ -34,6 +36,22 @@ if ($mode eq 'append') {
     ++$n;
   }
   $t->close;
+} elsif ($mode eq 'copy') {
+  my ($target) = @rest;
+  my $from = XBase->new($file) or die XBase->errstr;
+  my $to = XBase->create('name' => $target,
+                         'field_names' => [qw(CL_CLAIM CL_TYPE CL_SEQ CL_DATE CL_AMOUNT CL_TEXT CL_NOTE)],
+                         'field_types' => [qw(C C N D N C C)],
+                         'field_lengths' => [10, 1, 5, 8, 14, 60, 20],
+                         'field_decimals' => [0, 0, 0, 0, 2, 0, 0]) or die XBase->errstr;
+  for my $i (0 .. $from->last_record) {
+    my %r = $from->get_record_hash($i);
+    next if $r{'_DELETED'};
+    $to->set_record_hash($n, %r) or die $to->errstr;
+    ++$n;
+  }
+  $to->close;
+  $from->close;
 } elsif ($mode eq 'seek') {
   my ($mdx, $count) = @rest;
   my $t = XBase->new($file) or die XBase->errstr;
