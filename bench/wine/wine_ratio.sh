@@ -40,8 +40,6 @@ cleanup() {
   if [ -n "$own_prefix" ]; then "$here/../../tests/wine/wine_prefix.sh" cleanup "$prefix"; fi
 }
 trap cleanup EXIT
-# A server that outlives each client, so that no run pays for starting one.
-wineserver -p </dev/null >/dev/null 2>&1 || true
 
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
@@ -61,6 +59,9 @@ start=$(now)
   --data "$work/native/data"
 native=$(seconds "$start" "$(now)")
 
+# A server that outlives each client for a minute (unless one runs already),
+# so that the runs below do not each start one.
+wineserver -p60 </dev/null >/dev/null 2>&1 || true
 # Through files: Wine's background processes would keep a pipe open.
 # The second of two empty runs: the first may still be waking the prefix.
 for _ in 1 2; do
