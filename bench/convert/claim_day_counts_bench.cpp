@@ -1,6 +1,7 @@
 // The claim day count conversion over a folder of claims, against the
 // common-field copy of the same two tables that comes before it in the
-// update. Usage: claim_day_counts_bench [CLAIMS] (default 200000).
+// update. Usage: claim_day_counts_bench [CLAIMS] [FOLDER] (default 200000
+// claims in a temporary folder; a folder given is kept, to compare the files).
 // The claim table holds CLAIMS claims in the structure before the update,
 // numbered from 2147000000 up (past the 32-bit range after the first few
 // tens of thousands), most with some day counts; the code table holds a
@@ -66,8 +67,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("tabmend-day-counts-bench-" + std::to_string(::getpid()));
+  const bool keep = argc > 2;
+  const std::filesystem::path dir =
+      keep ? std::filesystem::path(argv[2])
+           : std::filesystem::temp_directory_path() / ("tabmend-day-counts-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "old");
   std::filesystem::create_directories(dir / "new");
   // As the update names its folders.
@@ -123,7 +126,7 @@ int main(int argc, char** argv) {
     xbase::d4close(t);
   }
   context::CloseEngine(call);
-  std::filesystem::remove_all(dir);
+  if (!keep) std::filesystem::remove_all(dir);
   if (!ok) {
     std::fprintf(stderr, "copy or conversion failed\n");
     return 1;

@@ -1,5 +1,6 @@
 // The claim payer and service line detail conversions over sample tables.
-// Usage: payer_line_bench [RECORDS] (default 200000): writes the old
+// Usage: payer_line_bench [RECORDS] [FOLDER] (default 200000 records, a
+// temporary folder; a folder given is kept, to compare the files): writes the old
 // payer, claim and service line tables with RECORDS sample records each
 // (claims linked by their numbers, several payers and lines a claim), fills
 // the new tables with the common-field copy as the updates do, then times
@@ -65,7 +66,9 @@ struct Conversion {
 
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 200000;
-  const fs::path dir = fs::temp_directory_path() / ("tabmend-payer-line-bench-" + std::to_string(::getpid()));
+  const bool keep = argc > 2;
+  const fs::path dir = keep ? fs::path(argv[2])
+                            : fs::temp_directory_path() / ("tabmend-payer-line-bench-" + std::to_string(::getpid()));
   tools::SchemaHistory history;
   std::string error;
   if (!history.Load(TABMEND_SCHEMA_HISTORY, &error)) {
@@ -128,6 +131,6 @@ int main(int argc, char** argv) {
   }
   std::printf("peak memory %ld kB\n", bench::PeakKb());
   xbase::code4initUndo(e);
-  fs::remove_all(dir);
+  if (!keep) fs::remove_all(dir);
   return failed == 0 ? 0 : 1;
 }

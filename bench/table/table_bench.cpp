@@ -167,8 +167,7 @@ int main(int argc, char** argv) {
       Field* f = d4fieldJ(t, j);
       switch (f4type(f)) {
         case 'N': sink += static_cast<std::size_t>(f4double2(f)); break;
-        case 'M': sink += f4memoStr(f).size(); break;
-        default: sink += f4str(f).size();
+        default: sink += f4view(f).size();
       }
     }
   }

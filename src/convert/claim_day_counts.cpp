@@ -137,6 +137,8 @@ bool ConvertClaimDayCounts(context::Call& call, const std::string& old_folder,
   }
   ValueCodes codes{codes_table};
   if (!claims.ok() || !codes_table.ok()) return false;
+  // The claims come in claim order and the code table is rebuilt at the end.
+  if (!codes_table.DeferIndexUpkeep(kClaimKeyWidth)) return false;
 
   bool error = false;
   for (bool on = any; on; on = claims.Skip(&error)) {
@@ -158,7 +160,7 @@ bool ConvertClaimDayCounts(context::Call& call, const std::string& old_folder,
   // A pack that has nothing to remove would only rebuild the index a second
   // time and sync the file, the dearest part of the conversion.
   if (deleted && xbase::d4pack(codes_table.table()) != 0) return false;
-  if (xbase::d4reindex(codes_table.table()) != 0) return false;
+  if (!codes_table.Reindex()) return false;
   const bool claims_closed = claims.Close();
   return codes_table.Close() && claims_closed;
 }

@@ -84,6 +84,10 @@ class ClaimDetails {
     id_qualifier_ = ids_.Required("ID_IDTP");
     id_sequence_ = ids_.Required("ID_SEQC");
     if (!bound || !claims_.ok() || !names_.ok() || !remarks_.ok() || !ids_.ok()) return false;
+    // The claims come in claim order and the new tables are rebuilt at the end.
+    for (ConvertTable* t : {&names_, &remarks_, &ids_}) {
+      if (!t->DeferIndexUpkeep(kClaimKeyWidth)) return false;
+    }
 
     bool error = false;
     for (bool on = claims_.Top(&error); on; on = claims_.Skip(&error)) {
@@ -93,8 +97,7 @@ class ClaimDetails {
       if (!ReferringName(claim) || !Paperwork(claim) || !ProviderIdentifier(claim)) return false;
     }
     if (error) return false;
-    return xbase::d4reindex(names_.table()) == 0 && xbase::d4reindex(remarks_.table()) == 0 &&
-           xbase::d4reindex(ids_.table()) == 0;
+    return names_.Reindex() && remarks_.Reindex() && ids_.Reindex();
   }
 
   // Old claim table first, then the related tables in the order they opened.

@@ -3,6 +3,7 @@
 // bits everywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ using ClaimNumber = std::int64_t;
 // (4711 gives six spaces and "4711"); the claim-ordered tags begin with it,
 // the related tables' tags with it and the record type.
 std::string ClaimKey(ClaimNumber claim);
+inline constexpr std::size_t kClaimKeyWidth = 10;
 
 // The claim number a field's text holds: blanks around it, digits, and
 // nothing after them but a point and zeros. False for anything else, for a

@@ -117,6 +117,8 @@ class PayerConversion {
         !OpenAtTop(ids_, new_folder, "bsrecid", "BY_TYPE") || !LookUpFields()) {
       return false;
     }
+    // The payers come in claim order and both tables are rebuilt at the end.
+    if (!amounts_.DeferIndexUpkeep(kClaimKeyWidth) || !ids_.DeferIndexUpkeep(kClaimKeyWidth)) return false;
     bool error = false;
 
     PayerSlots slots;
@@ -135,7 +137,7 @@ class PayerConversion {
     if (error) return false;
     if (previous.has_value() && !Settle(*previous, slots)) return false;
     // The payer table's tags hold no field this changes.
-    return xbase::d4reindex(amounts_.table()) == 0 && xbase::d4reindex(ids_.table()) == 0;
+    return amounts_.Reindex() && ids_.Reindex();
   }
 
   bool Close() { return CloseInOrder({&old_claims_, &old_payers_, &new_payers_, &amounts_, &ids_}); }

@@ -9,9 +9,12 @@
 // records reach the files only there, so its answer must be checked.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "context/call.h"
 #include "xbase/opened_table.h"
@@ -41,6 +44,22 @@ class ConvertTable {
   bool CloseIndex();
   bool OpenIndex();
 
+  // For a table the conversion seeks, appends to and changes (through
+  // Append and Write), in a run that ends in Reindex(): the records written
+  // leave the index alone, and the seeks find the appended ones in a list
+  // of their keys instead, which costs much less than a tree insert each.
+  // The seeks must move forward in the first `ordered_width` bytes of the
+  // selected tag's key (the claim key): the list lets go of keys the seeks
+  // have moved past. A change to a record's key in that tag, a seek that
+  // goes back, or a walk in tag order first makes the index whole again and
+  // ends the deferral, so the answers are always those of a kept index.
+  // True also when the tag cannot defer (not a plain ascending character
+  // tag, or a unique tag in the index: it keeps its upkeep); false when the
+  // engine failed.
+  bool DeferIndexUpkeep(std::size_t ordered_width);
+  // d4reindex, with the index following the table again first.
+  bool Reindex();
+
   xbase::Table* table() const { return files_.table(); }
 
   // A field the conversion needs; null when missing, which makes ok() false.
@@ -57,7 +76,8 @@ class ConvertTable {
   bool Skip(bool* error);
 
   // Prefix seeks in the selected tag. With `live_only` records marked
-  // deleted are passed over.
+  // deleted are passed over. With the index upkeep deferred, the records
+  // appended meanwhile come after those the index holds.
   SeekAnswer Seek(const std::string& prefix, bool live_only);
   SeekAnswer SeekNext(const std::string& prefix, bool live_only);
 
@@ -87,10 +107,42 @@ class ConvertTable {
  private:
   xbase::Field* Lookup(std::string_view name);
 
+  // A record appended while the upkeep is deferred, under the selected tag.
+  struct AppendedKey {
+    std::string key;
+    std::uint32_t recno;
+  };
+  // Before a seek for `prefix`: writes a pending append and moves the
+  // horizon, or makes the index whole when the seek goes back. False when
+  // the engine failed.
+  bool BeforeDeferredSeek(std::string_view prefix);
+  // The next appended record from appended_[from] on whose key begins with
+  // `prefix`, made current.
+  SeekAnswer SeekAppended(std::size_t from, const std::string& prefix, bool live_only);
+  // Index following the table again and rebuilt; the deferral is over.
+  bool CatchUp();
+  // Whether the current record, changed but not appended by this run of
+  // appends, keeps its key in the selected tag (and so its place for the
+  // seeks).
+  bool KeepsItsPlace();
+
   context::Call& call_;
   xbase::OpenedTable files_;
   std::string mdx_;
+  xbase::Tag* tag_ = nullptr;
   bool ok_ = true;
+
+  bool deferring_ = false;
+  std::size_t ordered_width_ = 0;
+  std::uint32_t indexed_records_ = 0;  // the records the index held at the deferral
+  std::vector<AppendedKey> appended_;
+  std::string horizon_;         // the furthest key head a seek asked for
+  bool let_go_ = false;         // keys fell out of appended_ since the last rebuild
+  bool unwritten_ = false;      // Append() not yet followed by Write()
+  bool appended_since_seek_ = false;
+  bool changed_index_ = false;  // records went past the index since the last rebuild
+  // Where a seek that went on into appended_ stands; npos: in the index.
+  std::size_t seek_at_ = static_cast<std::size_t>(-1);
 };
 
 // The field's text, trimmed; "" for a null field.

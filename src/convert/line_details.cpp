@@ -76,6 +76,10 @@ class LineConversion {
         !OpenAtTop(amounts_, new_folder, "bscob", "BY_CLMTYP") || !LookUpFields()) {
       return false;
     }
+    // The lines come in claim order and the new tables are rebuilt at the end.
+    for (ConvertTable* t : {&names_, &remarks_, &ids_, &amounts_}) {
+      if (!t->DeferIndexUpkeep(kClaimKeyWidth)) return false;
+    }
     bool error = false;
 
     for (bool on = any; on; on = old_lines_.Skip(&error)) {
@@ -86,7 +90,7 @@ class LineConversion {
     }
     if (error) return false;
     for (ConvertTable* t : {&names_, &remarks_, &ids_, &amounts_}) {
-      if (xbase::d4reindex(t->table()) != 0) return false;
+      if (!t->Reindex()) return false;
     }
     return true;
   }

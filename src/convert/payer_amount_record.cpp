@@ -1,5 +1,6 @@
 #include "convert/payer_amount_record.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "xbase/table_calls.h"
@@ -18,7 +19,13 @@ std::string TwoDecimals(double value) {
 
 double AmountOf(xbase::Field* field) { return field == nullptr ? 0.0 : xbase::f4double2(field); }
 
-bool SameAmount(double a, double b) { return TwoDecimals(a) == TwoDecimals(b); }
+bool SameAmount(double a, double b) {
+  // Equal numbers of one sign are the same bits (0 and -0 print apart).
+  if (a == b && std::signbit(a) == std::signbit(b)) return true;
+  // Two amounts that round to the same cents lie within a cent of each other.
+  if (std::fabs(a - b) > 0.02) return false;
+  return TwoDecimals(a) == TwoDecimals(b);
+}
 
 PayerAmountTable::PayerAmountTable(ConvertTable& table, bool with_amount_code)
     : table_(table),

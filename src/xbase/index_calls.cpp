@@ -75,10 +75,25 @@ class Index final : public RecordHook, public RecordSource {
   }
 
   bool Appended(std::uint32_t recno, std::string_view record) override {
-    return mdx_->Appended(recno, record);
+    if (follows_) return mdx_->Appended(recno, record);
+    mdx_->CountAppended(recno, record);
+    return true;
   }
   bool Changed(std::uint32_t recno, std::string_view before, std::string_view after) override {
-    return mdx_->Changed(recno, before, after);
+    if (follows_) return mdx_->Changed(recno, before, after);
+    mdx_->CountChanged(recno, before, after);
+    return true;
+  }
+  void set_follows(bool follows) { follows_ = follows; }
+  // Following again, the trees rebuilt as if they had followed all along:
+  // the changes let pass were counted, the rebuild that stands for them is not.
+  bool CatchUp() {
+    follows_ = true;
+    std::vector<std::uint8_t> counts;
+    for (std::size_t i = 0; i < mdx_->tag_count(); ++i) counts.push_back(mdx_->tag(i)->header().change_counter);
+    if (!Rebuild()) return false;
+    for (std::size_t i = 0; i < counts.size(); ++i) mdx_->tag(i)->header().change_counter = counts[i];
+    return true;
   }
   bool Rebuild() override {
     if (!mdx_->Rebuild()) return false;
@@ -107,6 +122,7 @@ class Index final : public RecordHook, public RecordSource {
  private:
   Table* table_;
   bool production_;
+  bool follows_ = true;  // writes reach the trees
   std::unique_ptr<MdxIndex> mdx_;
 };
 
@@ -187,6 +203,28 @@ int i4close(Index* index) {
   int rc = index->Close();
   delete index;
   return written != r4success ? written : rc;
+}
+
+int i4follow(Index* index, int follow) {
+  if (index == nullptr || index->table() == nullptr) return e4param;
+  if (follow == 0 && index->mdx()->HasUniqueTag()) {
+    index->table()->engine().SetError(e4index, "an index with a unique tag always follows its table");
+    return e4index;
+  }
+  // The record pending now belongs to the side of the switch it was made on.
+  if (int rc = index->table()->WriteCurrent(); rc != r4success) return rc;
+  index->set_follows(follow != 0);
+  return r4success;
+}
+
+int i4catchUp(Index* index) {
+  if (index == nullptr || index->table() == nullptr) return e4param;
+  if (int rc = index->table()->WriteCurrent(); rc != r4success) return rc;
+  if (!index->CatchUp()) {
+    Engine& engine = index->table()->engine();
+    return engine.error_code < 0 ? engine.error_code : e4index;
+  }
+  return r4success;
 }
 
 MdxIndex* i4file(Index* index) { return index == nullptr ? nullptr : index->mdx(); }

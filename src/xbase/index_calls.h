@@ -41,6 +41,17 @@ Index* i4create(Table* table, const std::string& mdx_path, const std::vector<Tag
 Index* i4recreate(Table* table, const std::string& mdx_path);
 // Writes what is pending and closes; 0 or an error. The handle is gone.
 int i4close(Index* index);
+// With `follow` 0 the index stops taking in the records the table writes:
+// seeks find only what it held, until d4reindex after i4follow(index, 1)
+// makes it whole again. For a long run of appends that ends in a reindex
+// anyway (each tag still counts its changes, so the rebuilt file is the one
+// a followed run leaves). The current record is written first; 0 or an
+// error (e4index for an index with a unique tag, which always follows).
+int i4follow(Index* index, int follow);
+// Follows the table again at once, the trees rebuilt as they would stand
+// had the index followed all along (the rebuild itself counts as no
+// change); for a run that must seek in a whole index before its end.
+int i4catchUp(Index* index);
 
 // The tag of that name (any case), or null (and e4tagName).
 Tag* i4tag(Index* index, const std::string& name);

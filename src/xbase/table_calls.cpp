@@ -126,6 +126,10 @@ const std::string& f4str(Field* field) {
   return value;
 }
 
+std::string_view MemoView(Field* field) { return f4str(field); }
+
+std::string_view f4viewTrim(Field* field) { return TrimBlanks(f4view(field)); }
+
 long f4int(Field* field) {
   if (field == nullptr) return 0;
   long long v = FieldLong(*field);

@@ -43,8 +43,8 @@ int d4unlock(Table* table);
 // As d4unlock, then closes the files; the handle is gone even on an error.
 int d4close(Table* table);
 
-// These two and f4type are defined below, so that a loop over every field
-// of every record pays no call for them.
+// These two, f4type and f4view are defined below, so that a loop over
+// every field of every record pays no call for them.
 int d4numFields(Table* table);
 // Field `from1` (1 to d4numFields); null when out of range.
 Field* d4fieldJ(Table* table, int from1);
@@ -93,6 +93,14 @@ int f4decimals(Field* field);
 // The answer lives in the field and holds until the next f4str or
 // f4memoStr on the same field (copy it to keep it longer).
 const std::string& f4str(Field* field);
+// The same value without a copy: a view into the table's current record
+// (a memo field's text lives in the field, as f4str's answer does). It
+// holds while the table stays on that record: top, skip, go, append, a
+// write, pack, unlock or close ends it, and an assignment to the field
+// changes what it shows. Copy it to keep it longer.
+std::string_view f4view(Field* field);
+// f4view without the characters of code 32 or less at either end.
+std::string_view f4viewTrim(Field* field);
 // The field read as a number (leading blanks, sign, decimals; blank or
 // unreadable is 0; a date reads as YYYYMMDD), truncated toward zero and
 // clamped to the range of long.
@@ -133,5 +141,14 @@ inline Field* d4fieldJ(Table* table, int from1) {
 }
 
 inline char f4type(Field* field) { return field == nullptr ? '\0' : field->desc().type; }
+
+// f4view of a memo field.
+std::string_view MemoView(Field* field);
+
+inline std::string_view f4view(Field* field) {
+  if (field == nullptr) return {};
+  if (field->desc().type == 'M') return MemoView(field);
+  return field->table().FieldBytes(*field);
+}
 
 }  // namespace tabmend::xbase

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/claim_payers.h"
+#include "convert/payer_amount_record.h"
 #include "related_tables_fixture.h"
 
 namespace tabmend::convert {
@@ -322,6 +323,33 @@ TEST_F(PayersFixture, AFurtherPayerWithoutANumberedSequenceNeedsNoNumber) {
 
 // Every file operation of one conversion failing in turn: a run that
 // answers true has written exactly what the clean run wrote.
+// The same amount is the same text at two decimals, near a cent's
+// boundary as far from it.
+TEST(SameAmountTest, ComparesTheCents) {
+  const struct {
+    double a, b;
+    bool same;
+  } cases[] = {
+      {12.5, 12.5, true},         {12.501, 12.499, true},     {12.004, 12.0, true},
+      {12.006, 12.0, false},      {0.125, 0.124999, true},    {0.125, 0.126, false},   {-3.0, -3.001, true},
+      {-0.001, 0.001, false},     {99999999.99, 99999999.991, true}, {100.0, 100.02, false},
+      {100.0, 100.5, false},      {-0.0, -0.0, true},
+  };
+  for (const auto& c : cases) {
+    char a[64], b[64];
+    std::snprintf(a, sizeof a, "%.2f", c.a);
+    std::snprintf(b, sizeof b, "%.2f", c.b);
+    ASSERT_EQ(std::string(a) == b, c.same) << c.a << " " << c.b;  // the table itself is right
+    EXPECT_EQ(convert::SameAmount(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(convert::SameAmount(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+  // Whether 0 and -0 print alike is the C library's to say.
+  char zero[64], negative_zero[64];
+  std::snprintf(zero, sizeof zero, "%.2f", 0.0);
+  std::snprintf(negative_zero, sizeof negative_zero, "%.2f", -0.0);
+  EXPECT_EQ(convert::SameAmount(0.0, -0.0), std::string(zero) == negative_zero);
+}
+
 TEST(PayersFaults, NoFaultPassesAsSuccess) {
   using testing::Op;
   const int failures = testing::SweepConversion<PayersFixture>(

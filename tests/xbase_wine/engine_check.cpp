@@ -848,10 +848,42 @@ void DamagedGroup(const std::string& work) {
   }
 }
 
+// Numbers read to doubles and written back: both builds must read the
+// correctly rounded double and write the same digits for it. Each value
+// here read one bit off when the DLL's doubles went through the x87 unit.
+void NumbersGroup(const std::string& work) {
+  struct Case {
+    const char* text;
+    double value;        // the literal, rounded by the compiler
+    const char* tripled; // f4assignDouble of three times it into N(20,12)
+  };
+  const Case kCases[] = {
+      {"8265.534267", 8265.534267, "  24796.602801000000"},
+      {"1504.470281", 1504.470281, "   4513.410843000001"},
+      {"6307.509321", 6307.509321, "  18922.527963000000"},
+      {"1345.873469", 1345.873469, "   4037.620406999999"},
+      {"154.056832", 154.056832, "    462.170496000000"},
+  };
+  Engine4 e;
+  Table* t = d4create(e.get(), work + "numbers.dbf", {{"READ", 'N', 12, 6}, {"WRITTEN", 'N', 20, 12}});
+  if (!Check(t != nullptr, "create", e.Error())) return;
+  for (const Case& c : kCases) {
+    const std::string name = c.text;
+    if (!Check(d4appendBlank(t) == 0 && f4assign(d4field(t, "READ"), c.text) == 0, name + " stored")) continue;
+    const double read = f4double2(d4field(t, "READ"));
+    Check(read == c.value, name + " read exactly");
+    Check(f4assignDouble(d4field(t, "WRITTEN"), read * 3) == 0, name + " tripled assigned");
+    const std::string written = f4str(d4field(t, "WRITTEN"));
+    Check(written == c.tripled, name + " tripled written", Quoted(written) + " want " + Quoted(c.tripled));
+  }
+  Check(d4close(t) == 0, "close", e.Error());
+}
+
 using Group = void (*)(const std::string& work);
 const std::map<std::string, Group> kGroups = {
     {"table", TableGroup},      {"index", IndexGroup},  {"sharing", SharingGroup},
     {"shared", SharedWritersGroup}, {"paths", PathsGroup}, {"damaged", DamagedGroup},
+    {"numbers", NumbersGroup},
 };
 
 }  // namespace

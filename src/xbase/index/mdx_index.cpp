@@ -295,6 +295,44 @@ bool MdxIndex::Changed(std::uint32_t recno, std::string_view before, std::string
   return true;
 }
 
+bool MdxIndex::HasUniqueTag() const {
+  for (const auto& t : tags_) {
+    if (t->unique()) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// What MdxTree::Insert and a removal that finds its entry do to the header.
+void CountChange(IndexTag& tag) {
+  MdxTagHeader& header = tag.header();
+  ++header.change_counter;
+  header.has_keys = true;
+}
+
+}  // namespace
+
+void MdxIndex::CountAppended(std::uint32_t recno, std::string_view record) {
+  std::string key;
+  for (auto& t : tags_) {
+    // Without a FOR condition every record has a key (the expression's type
+    // was checked against the tag's at the open): no need to build it.
+    if (t->filter().empty() || t->KeyOf(record, recno, &key)) CountChange(*t);
+  }
+}
+
+void MdxIndex::CountChanged(std::uint32_t recno, std::string_view before, std::string_view after) {
+  std::string old_key, new_key;
+  for (auto& t : tags_) {
+    const bool had = t->KeyOf(before, recno, &old_key);
+    const bool has = t->KeyOf(after, recno, &new_key);
+    if (had && has && old_key == new_key) continue;
+    if (had) CountChange(*t);
+    if (has) CountChange(*t);
+  }
+}
+
 bool MdxIndex::Rebuild() {
   if (read_only_) return SetError(e4index, path_ + ": the index is open read-only");
   if (source_ == nullptr) return SetError(e4index, path_ + ": no table to rebuild from");

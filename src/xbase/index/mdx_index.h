@@ -91,6 +91,14 @@ class MdxIndex final : public RecordHook {
   bool Appended(std::uint32_t recno, std::string_view record) override;
   bool Changed(std::uint32_t recno, std::string_view before, std::string_view after) override;
   bool Rebuild() override;
+  // For a while when the index does not follow the table (a rebuild comes
+  // after): the trees stay as they are, but each tag counts the changes
+  // Appended and Changed would have made, so that the rebuilt file is the
+  // one a followed run leaves. Not for an index with a unique tag, whose
+  // changes depend on the keys already there.
+  bool HasUniqueTag() const;
+  void CountAppended(std::uint32_t recno, std::string_view record);
+  void CountChanged(std::uint32_t recno, std::string_view before, std::string_view after);
   void TableClosing() override;
 
  private:

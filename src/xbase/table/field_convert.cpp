@@ -29,26 +29,29 @@ int CopyText(Field& t, Field& s) {
 
 int TextToNumber(Field& t, Field& s) {
   DecimalNumber n;
-  std::string text = FieldText(s);
-  if (ParseDecimal(text, &n) == NumberParse::kBlank) return AssignBlank(t);
+  std::string memo;
+  if (ParseDecimal(FieldView(s, &memo), &n) == NumberParse::kBlank) return AssignBlank(t);
   return AssignNumber(t, n);
 }
 
+// The source's bytes are viewed in its record while they are assigned to a
+// target in that same record: another field, bytes that do not overlap.
 int TextToDate(Field& t, Field& s) {
-  std::string text = FieldText(s);
-  std::string_view v = TrimBlanks(text);
+  std::string memo;
+  std::string_view v = TrimBlanks(FieldView(s, &memo));
   bool ok = v.size() >= 8;
   for (std::size_t i = 0; ok && i < 8; ++i) ok = v[i] >= '0' && v[i] <= '9';
   return t.table().AssignBytes(t, ok ? v.substr(0, 8) : std::string_view());
 }
 
 int TextToLogical(Field& t, Field& s) {
-  return t.table().AssignBytes(t, std::string(1, LogicalLetter(FieldText(s))));
+  std::string memo;
+  return t.table().AssignBytes(t, std::string(1, LogicalLetter(FieldView(s, &memo))));
 }
 
 int TextToMemo(Field& t, Field& s) {
-  std::string text = FieldText(s);
-  return t.table().WriteMemo(t, std::string(TrimRight(text)));
+  std::string memo;
+  return t.table().WriteMemo(t, std::string(TrimRight(FieldView(s, &memo))));
 }
 
 // A number field's text as stored, without blanks around it or between its
@@ -113,7 +116,10 @@ int LogicalToNumber(Field& t, Field& s) {
 
 int MemoToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, FieldText(s)); }
 
-int CopyTextTrimmedToMemo(Field& t, Field& s) { return t.table().WriteMemo(t, std::string(TrimBlanks(FieldText(s)))); }
+int CopyTextTrimmedToMemo(Field& t, Field& s) {
+  std::string memo;
+  return t.table().WriteMemo(t, std::string(TrimBlanks(FieldView(s, &memo))));
+}
 
 constexpr std::size_t kKinds = 5;
 constexpr std::size_t Index(ValueKind k) { return static_cast<std::size_t>(k); }

@@ -1,6 +1,7 @@
 #include "xbase/table/field_values.h"
 
 #include "xbase/errors.h"
+#include "xbase/values/number_words.h"
 
 namespace tabmend::xbase {
 
@@ -27,6 +28,16 @@ bool BytesHoldNumber(Field& f) {
   return k != ValueKind::kLogical && k != ValueKind::kMemo;
 }
 
+// Where the field ends in the record, for reading its number word-wise;
+// null when the 16 bytes before that are not all the record's. The record
+// holds every field, so they are wherever the field ends 16 bytes or more
+// into it.
+const char* WordsEnd(Field& f) {
+  const FieldDesc& d = f.desc();
+  const std::size_t end = d.offset + d.length;
+  return end >= 16 ? f.table().Record().data() + end : nullptr;
+}
+
 }  // namespace
 
 std::string FieldText(Field& f) {
@@ -36,6 +47,12 @@ std::string FieldText(Field& f) {
     return text;
   }
   return std::string(f.table().FieldBytes(f));
+}
+
+std::string_view FieldView(Field& f, std::string* memo) {
+  if (KindOf(f.desc()) != ValueKind::kMemo) return f.table().FieldBytes(f);
+  f.table().ReadMemo(f, memo);
+  return *memo;
 }
 
 DecimalNumber FieldNumber(Field& f) {
@@ -51,21 +68,37 @@ DecimalNumber FieldNumber(Field& f) {
   }
 }
 
-double FieldDouble(Field& f) {
+namespace {
+
+// FieldDouble of what the words do not read, apart so that the common case
+// pays for none of its frame.
+[[gnu::noinline]] double FieldDoubleSlowly(Field& f) {
   if (!BytesHoldNumber(f)) return DecimalToDouble(FieldNumber(f));
   const std::string_view bytes = f.table().FieldBytes(f);
-  if (double v; QuickDouble(bytes, &v)) return v;
+  double v = 0.0;
+  if (QuickDouble(bytes, &v)) return v;
   const NumberScan number = ScanNumber(bytes);
   SmallDecimal n;
-  double v = 0.0;
   if (SmallOf(number, &n) && SmallToDouble(n, &v)) return v;
   return DecimalToDouble(DecimalOf(number));
 }
 
+}  // namespace
+
+double FieldDouble(Field& f) {
+  double v = 0.0;
+  if (const char* end = WordsEnd(f); end != nullptr && KindOf(f.desc()) == ValueKind::kNumber &&
+                                     QuickDoubleWords(end, f.desc().length, &v)) {
+    return v;
+  }
+  return FieldDoubleSlowly(f);
+}
+
 long long FieldLong(Field& f) {
   if (!BytesHoldNumber(f)) return DecimalToLong(FieldNumber(f));
-  const NumberScan number = ScanNumber(f.table().FieldBytes(f));
   SmallDecimal n;
+  if (const char* end = WordsEnd(f); end != nullptr && SmallOfWords(end, f.desc().length, &n)) return SmallToLong(n);
+  const NumberScan number = ScanNumber(f.table().FieldBytes(f));
   if (SmallOf(number, &n)) return SmallToLong(n);
   return DecimalToLong(DecimalOf(number));
 }

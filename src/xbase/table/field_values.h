@@ -36,6 +36,9 @@ std::string_view TrimBlanks(std::string_view s);
 // --- Reading -------------------------------------------------------------
 // The field's bytes; for a memo field, the memo's text.
 std::string FieldText(Field& f);
+// The same without a copy of the bytes: a view into the current record
+// (valid while the table stays on it), or of a memo's text read into `*memo`.
+std::string_view FieldView(Field& f, std::string* memo);
 // The number a field holds, read as dBASE's VAL() reads text (ScanNumber):
 // leading blanks or NULs, sign, decimals; blank or unreadable is 0. A date reads as the
 // number YYYYMMDD, a logical as 0, a memo as the number its text starts with.

@@ -559,6 +559,7 @@ namespace {
 // blanks, zero, a negative number, one beyond 32 bits and non-digits mean
 // no memo.
 std::uint32_t MemoBlock(std::string_view bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; })) return 0;  // most records
   const NumberScan number = ScanNumber(bytes);
   if (number.kind != NumberParse::kNumber || number.negative || number.integer.size() > 10) return 0;
   std::uint64_t v = 0;
@@ -670,10 +671,17 @@ int Table::LockRecord(std::uint32_t recno) {
   if (recno < 1 || recno > kMaxLockableRecord) return Fail(e4param, path_ + ": record " + IntegerText(recno) + " cannot be locked");
   if (std::find(locked_.begin(), locked_.end(), recno) != locked_.end()) return r4success;
   platform::File& f = dbf_->file();
-  // The header byte first: it is held by whoever locks the whole file.
-  if (!f.LockRange(kHeaderLock, 1)) return r4locked;
-  bool got = f.LockRange(RecordLockOffset(recno), 1);
-  f.UnlockRange(kHeaderLock, 1);
+  bool got = false;
+  if (locked_.empty()) {
+    // The header byte first: it is held by whoever locks the whole file.
+    if (!f.LockRange(kHeaderLock, 1)) return r4locked;
+    got = f.LockRange(RecordLockOffset(recno), 1);
+    f.UnlockRange(kHeaderLock, 1);
+  } else {
+    // A record byte already held keeps every whole-file lock out (its
+    // probe of the record area fails), so there is none to look for.
+    got = f.LockRange(RecordLockOffset(recno), 1);
+  }
   if (!got) return r4locked;
   locked_.push_back(recno);
   // Another opener may have changed the record before we held it.

@@ -94,6 +94,13 @@ TEST_F(AssignFieldTest, ConvertsAsDocumented) {
     ASSERT_EQ(f4assign(to, "1"), 0);  // something to overwrite
     ASSERT_EQ(f4assignField(to, from), 0);
     EXPECT_EQ(f4str(to), c.expected) << c.from << " \"" << c.value << "\" -> " << c.to;
+    // The same from another field of the same record, which is read where
+    // it lies while the target is written.
+    if (std::string(c.from) == c.to) continue;
+    Field* beside = d4field(source_, c.to);
+    ASSERT_EQ(f4assign(beside, "1"), 0);
+    ASSERT_EQ(f4assignField(beside, from), 0);
+    EXPECT_EQ(f4str(beside), c.expected) << c.from << " \"" << c.value << "\" -> " << c.to << " in one record";
   }
   EXPECT_EQ(f4assignField(nullptr, d4field(source_, "C4")), e4param);
 }

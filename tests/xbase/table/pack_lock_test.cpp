@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "table_fixture.h"
+#include "xbase/table/dbf_locks.h"
 
 namespace tabmend::xbase {
 namespace {
@@ -193,6 +194,41 @@ TEST_F(PackLockTest, RecordLocksAreSeenByAnotherOpener) {
   ASSERT_EQ(d4close(t), 0);
   t = d4open(engine_, Path("every.dbf"));
   EXPECT_EQ(Names(t), (std::vector<std::string>{"one.", "TWO.", "thr.", "four"}));
+  EXPECT_EQ(d4close(t), 0);
+}
+
+// Another program that locks the whole file holds the header and append
+// bytes, then probes the record-lock area; it gives up while any record
+// byte is held. So only a first record lock has a file lock to look for.
+TEST_F(PackLockTest, OnlyAFirstRecordLockLooksForAWholeFileLock) {
+  Table* t = CreateEveryType();
+  AppendNames(t, {"one.", "two.", "thr."});
+  ASSERT_EQ(d4unlock(t), 0);
+  std::string why;
+  std::unique_ptr<platform::File> other =
+      os_.OpenFile(Path("every.dbf"), platform::OpenMode::kReadWrite, platform::Share::kAll, &why);
+  ASSERT_NE(other, nullptr) << why;
+
+  ASSERT_TRUE(other->LockRange(kHeaderLock, kFileLockLength));  // the other's file lock
+  EXPECT_EQ(d4lockInternal(t, 1, 1, 1), r4locked);
+  other->UnlockRange(kHeaderLock, kFileLockLength);
+  ASSERT_EQ(d4lockInternal(t, 1, 1, 1), 0);
+
+  // Its next attempt: the header bytes, then the area, which fails.
+  ASSERT_TRUE(other->LockRange(kHeaderLock, kFileLockLength));
+  EXPECT_FALSE(other->LockRange(kRecordLockArea, kMaxLockableRecord));
+  // While it still holds the header bytes, this opener's further records lock.
+  EXPECT_EQ(d4lockInternal(t, 2, 1, 1), 0);
+  other->UnlockRange(kHeaderLock, kFileLockLength);
+  EXPECT_FALSE(other->LockRange(RecordLockOffset(2), 1));
+  ASSERT_EQ(d4unlock(t), 0);
+
+  // With every lock let go, the first one looks again.
+  ASSERT_TRUE(other->LockRange(kHeaderLock, kFileLockLength));
+  EXPECT_EQ(d4lockInternal(t, 3, 1, 1), r4locked);
+  other->UnlockRange(kHeaderLock, kFileLockLength);
+  code4errorCode(engine_, 0);
+  other.reset();
   EXPECT_EQ(d4close(t), 0);
 }
 

@@ -135,6 +135,49 @@ TEST_F(TableTest, StoresValuesAsDbaseDoes) {
   EXPECT_EQ(dbf.back(), 0x1A);
 }
 
+// The view answers what f4str answers, on every kind of record, and points
+// into the record itself rather than at a copy.
+TEST_F(TableTest, ViewsAnswerTheFieldWithoutACopy) {
+  Table* t = CreateEveryType();
+  ASSERT_EQ(d4appendBlank(t), 0);
+  ASSERT_EQ(d4appendBlank(t), 0);
+  ASSERT_EQ(f4assign(F(t, "NAME"), "  two words "), 0);
+  ASSERT_EQ(f4assignDouble(F(t, "AMOUNT"), -3.5), 0);
+  ASSERT_EQ(f4assign(F(t, "BORN"), "20240229"), 0);
+  ASSERT_EQ(f4assign(F(t, "ACTIVE"), "T"), 0);
+  ASSERT_EQ(f4memoAssign(F(t, "NOTES"), " memo\r\ntext "), 0);
+  ASSERT_EQ(d4close(t), 0);
+  t = d4open(engine_, Path("every.dbf"));
+  ASSERT_NE(t, nullptr);
+  int rc = d4top(t);
+  for (int step = 0; step < 3; ++step, rc = d4skip(t, 1)) {
+    ASSERT_EQ(rc, step < 2 ? r4success : r4eof);
+    for (int j = 1; j <= d4numFields(t); ++j) {
+      Field* f = d4fieldJ(t, j);
+      const std::string held = f4str(f);
+      const std::string_view view = f4view(f);
+      EXPECT_EQ(view, held) << f4name(f) << " at step " << step;
+      std::string_view trimmed = held;
+      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
+      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+      EXPECT_EQ(f4viewTrim(f), trimmed) << f4name(f) << " at step " << step;
+      if (f4type(f) != 'M') {
+        EXPECT_EQ(view.data(), t->Record().data() + t->Fields()[j - 1].offset) << f4name(f);
+      }
+    }
+  }
+  d4go(t, 2);
+  EXPECT_EQ(f4viewTrim(F(t, "NAME")), "two words");
+  EXPECT_EQ(f4view(F(t, "NOTES")), " memo\r\ntext ");
+  // Assigning changes what the view of the field shows.
+  const std::string_view amount = f4view(F(t, "AMOUNT"));
+  ASSERT_EQ(f4assignInt(F(t, "AMOUNT"), 7), 0);
+  EXPECT_EQ(amount, "      7.00");
+  EXPECT_EQ(f4view(nullptr), "");
+  EXPECT_EQ(f4viewTrim(nullptr), "");
+  EXPECT_EQ(d4close(t), 0);
+}
+
 TEST_F(TableTest, FieldLookupAndErrors) {
   Table* t = CreateEveryType();
   EXPECT_EQ(d4numFields(t), 7);

@@ -1,7 +1,9 @@
 // Numbers in the form N and F fields store them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -10,6 +12,7 @@
 
 #include "xbase/values/number_bytes.h"
 #include "xbase/values/number_text.h"
+#include "xbase/values/number_words.h"
 
 namespace tabmend::xbase {
 namespace {
@@ -80,6 +83,31 @@ TEST(NumberTextTest, IntegersTruncateAndClamp) {
   EXPECT_EQ(IntegerText(-42), "-42");
 }
 
+// SmallOfWords of `t` placed after bytes that must not be read as part of
+// it (digits, a point and a minus sign), and the double of its answer.
+bool WordsOf(const std::string& t, SmallDecimal* out) {
+  const std::string record = "-9.87654321012345" + t;
+  const char* end = record.data() + record.size();
+  SmallDecimal plain;
+  const bool read = SmallOfWords(end, t.size(), out);
+  EXPECT_EQ(SmallOfPlainWords(end, t.size(), &plain), read) << t;
+  if (read) {
+    EXPECT_TRUE(plain.negative == out->negative && plain.mantissa == out->mantissa && plain.scale == out->scale) << t;
+  }
+  return read;
+}
+bool WordsOf(const std::string& t, double* out) {
+  const std::string record = "-9.87654321012345" + t;
+  const bool read = QuickDoubleWords(record.data() + record.size(), t.size(), out);
+  SmallDecimal n;
+  double v = 0;
+  EXPECT_EQ(read, WordsOf(t, &n) && SmallToDouble(n, &v)) << t;
+  if (read) {
+    EXPECT_EQ(*out, v) << t;
+  }
+  return read;
+}
+
 // The integer fast paths must give exactly what the general forms give.
 void ExpectSmallAgrees(const std::string& t) {
   NumberParse kind;
@@ -100,6 +128,15 @@ void ExpectSmallAgrees(const std::string& t) {
   if (QuickDouble(t, &quick)) {
     EXPECT_EQ(quick, DecimalToDouble(general)) << t;
     EXPECT_FALSE(quick == 0 && std::signbit(quick)) << t;
+  }
+  SmallDecimal words;
+  if (WordsOf(t, &words)) {
+    double v = 0;
+    if (SmallToDouble(words, &v)) {
+      EXPECT_EQ(v, DecimalToDouble(general)) << t;
+      EXPECT_FALSE(v == 0 && std::signbit(v)) << t;
+    }
+    EXPECT_EQ(SmallToLong(words), DecimalToLong(general)) << t;
   }
   if (!ParseSmall(t, &kind, &small)) return;
   ASSERT_EQ(kind, general_kind) << t;
@@ -155,6 +192,66 @@ TEST(NumberTextTest, SmallFormsAgreeOnFieldBytes) {
   testing::NumberBytes bytes(77);
   for (int width : {1, 3, 10, 20, 40}) {
     for (const std::string& t : bytes.Make(width, 3000)) ExpectSmallAgrees(t);
+  }
+}
+
+// Numbers as fields hold them, in every width and number of decimals and
+// with mantissas of every length, read word-wise: the double strtod gives
+// for the same text, and the word-wise reader takes each of them but the
+// mantissas beyond 2^53.
+TEST(NumberTextTest, WordReaderGivesTheCorrectlyRoundedDouble) {
+  std::uint64_t seed = 2024;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  for (int width = 1; width <= 16; ++width) {
+    for (int decimals = 0; decimals <= std::max(0, width - 2); ++decimals) {
+      for (int i = 0; i < 400; ++i) {
+        const int room = width - (decimals > 0 ? decimals + 1 : 0);
+        const bool negative = next() % 3 == 0 && room > 1;
+        const int int_digits = static_cast<int>(next() % static_cast<std::uint64_t>(room - negative + 1));
+        std::string t = negative ? "-" : "";
+        for (int d = 0; d < int_digits; ++d) t.push_back(static_cast<char>('0' + next() % 10));
+        if (int_digits == 0 && decimals == 0) t += "0";
+        if (decimals > 0) {
+          t += '.';
+          for (int d = 0; d < decimals; ++d) t.push_back(static_cast<char>('0' + next() % 10));
+        }
+        t.insert(0, static_cast<std::size_t>(width) - std::min(t.size(), static_cast<std::size_t>(width)), ' ');
+        double words = 0;
+        const bool read = WordsOf(t, &words);
+        const double expected = std::strtod(t.c_str(), nullptr);
+        SmallDecimal small;
+        NumberParse kind;
+        ASSERT_TRUE(ParseSmall(t, &kind, &small)) << t;
+        EXPECT_EQ(read, small.mantissa <= (1ULL << 53)) << t;
+        if (!read) continue;
+        EXPECT_EQ(words, expected) << "'" << t << "' " << width << "," << decimals;
+        EXPECT_EQ(std::signbit(words), expected < 0) << t;
+      }
+    }
+  }
+  // What the reader leaves to QuickDouble: other padding, signs and text
+  // after the number, and fields wider than its two words.
+  using namespace std::string_literals;
+  for (const std::string& t : {" \0 12.5"s, "\t12"s, "+12.5"s, "- 12.5"s, "12.5  "s, "1 2"s, "12.5.1"s, "--1"s, "12-"s,
+                                "1e5"s, "*****"s, "12,5"s, "  \x80" "1"s, "12345678901234567"s}) {
+    double v = 0;
+    EXPECT_FALSE(WordsOf(t, &v)) << t;
+  }
+  // Sixteen digits: up to 2^53 the mantissa is exact, one more is not.
+  const struct {
+    const char* text;
+    bool read;
+  } limits[] = {{"9007199254740992", true}, {"9007199254740993", false}, {".900719925474099", true},
+                {"-900719925474099", true}, {"0000000000000001", true}};
+  for (const auto& c : limits) {
+    double v = 0;
+    EXPECT_EQ(WordsOf(c.text, &v), c.read) << c.text;
+    if (c.read) {
+      EXPECT_EQ(v, std::strtod(c.text, nullptr)) << c.text;
+    }
   }
 }
 
