@@ -60,17 +60,19 @@ class Win32File final : public File {
   explicit Win32File(HANDLE h) : h_(h) {}
   ~Win32File() override { ::CloseHandle(h_); }
 
+  // Positional reads and writes move the file pointer first rather than
+  // pass an OVERLAPPED offset: Wine answers every call with an OVERLAPPED by
+  // queueing a completion for the handle, a round trip to its server, where
+  // a move of the pointer stays in the process (on Windows, one system call
+  // either way). A Win32File is never used by two threads at once.
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got) override {
     std::size_t done = 0;
     auto* p = static_cast<char*>(buffer);
+    if (!Seek(offset)) return false;
     while (done < n) {
-      OVERLAPPED ov{};
-      std::uint64_t at = offset + done;
-      ov.Offset = static_cast<DWORD>(at);
-      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
       DWORD r = 0;
-      if (!::ReadFile(h_, p + done, chunk, &r, &ov)) {
+      if (!::ReadFile(h_, p + done, chunk, &r, nullptr)) {
         if (::GetLastError() == ERROR_HANDLE_EOF) break;
         return false;
       }
@@ -84,14 +86,11 @@ class Win32File final : public File {
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(data);
+    if (!Seek(offset)) return false;
     while (done < n) {
-      OVERLAPPED ov{};
-      std::uint64_t at = offset + done;
-      ov.Offset = static_cast<DWORD>(at);
-      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
       DWORD w = 0;
-      if (!::WriteFile(h_, p + done, chunk, &w, &ov) || w == 0) return false;
+      if (!::WriteFile(h_, p + done, chunk, &w, nullptr) || w == 0) return false;
       done += w;
     }
     return true;
@@ -104,11 +103,7 @@ class Win32File final : public File {
     return true;
   }
 
-  bool Truncate(std::uint64_t size) override {
-    LARGE_INTEGER li;
-    li.QuadPart = static_cast<LONGLONG>(size);
-    return ::SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) && ::SetEndOfFile(h_);
-  }
+  bool Truncate(std::uint64_t size) override { return Seek(size) && ::SetEndOfFile(h_); }
 
   bool Flush() override { return ::FlushFileBuffers(h_) != 0; }
 
@@ -129,6 +124,12 @@ class Win32File final : public File {
   }
 
  private:
+  bool Seek(std::uint64_t offset) {
+    LARGE_INTEGER li;
+    li.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) != 0;
+  }
+
   HANDLE h_;
 };
 

@@ -9,11 +9,12 @@
 //         --call ENTRY [--expect-result N] [--expect-err TEXT]
 //         [--expect-count N] [--expect-var NAME=VALUE] [--count N]
 //         [--expect-dir PATH] [--expect-untouched]
-//         [--place-exe FROM|TO|CHANGE] [--expect-version PATH=TEXT]
+//         [--place-exe FROM|TO|CHANGE] [--expect-version PATH=TEXT] [--print-seconds]
 // --place-exe copies an executable, changed as tests/fixtures/exe_versions.txt
 // describes; --expect-version reads a file version through the Windows API
 // (TEXT is major.minor.release.build or "none"). Without --call only the
-// version checks run.
+// version checks run. --print-seconds prints how long the entry itself took
+// (seconds=S), without the process's and the DLL's start-up.
 // "@W@" in any argument stands for the --work directory.
 #include <windows.h>
 
@@ -57,6 +58,7 @@ struct Options {
   bool have_initial_count = false;
   int initial_count = 0;
   bool untouched = false;
+  bool print_seconds = false;
   std::vector<std::string> dirs;
   std::vector<std::string> places;
   std::vector<std::pair<std::string, std::string>> versions;
@@ -160,6 +162,10 @@ int main(int argc, char** argv) {
       o.untouched = true;
       continue;
     }
+    if (a == "--print-seconds") {
+      o.print_seconds = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return Fail(("missing value after " + a).c_str());
     std::string v = Subst(args[++i], o.work);
     std::string n, t;
@@ -258,7 +264,11 @@ int main(int argc, char** argv) {
   unsigned char before[64];
   std::memcpy(before, block, sizeof block);
 
+  LARGE_INTEGER frequency, started, ended;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&started);
   const std::int32_t result = entry(block);
+  ::QueryPerformanceCounter(&ended);
 
   ::RegDeleteKeyA(HKEY_CURRENT_USER, kSubKey);
   ::RegDeleteKeyA(HKEY_CURRENT_USER, kKey);
@@ -266,6 +276,10 @@ int main(int argc, char** argv) {
   std::int32_t after_count;
   std::memcpy(&after_count, block + 20, 4);
   std::printf("result=%d\ncount=%d\n", result, after_count);
+  if (o.print_seconds) {
+    std::printf("seconds=%.3f\n", static_cast<double>(ended.QuadPart - started.QuadPart) /
+                                      static_cast<double>(frequency.QuadPart));
+  }
   int failures = version_failures;
   if (std::memcmp(block, before, 20) != 0 || std::memcmp(block + 24, before + 24, sizeof block - 24) != 0) {
     std::printf("MISMATCH: the entry changed the parameter block beyond VariableCount\n");
