@@ -102,12 +102,18 @@ bool CachedFile::Read(std::uint64_t offset, void* buffer, std::size_t n, std::si
   // read elsewhere (a walk in a random order) takes just its bytes from
   // the file.
   const bool sequential = offset >= next_read_ && offset - next_read_ < kPageSize;
+  if (offset != next_read_) run_from_ = offset;
   next_read_ = offset + n;
+  const bool scan = offset - run_from_ >= kPageSize;
   while (*got < n) {
     std::uint64_t pos = offset + *got;
     std::size_t in_page = static_cast<std::size_t>(pos % kPageSize);
     std::size_t take = std::min(n - *got, kPageSize - in_page);
-    Page* p = Find(pos / kPageSize);
+    Page* p = nullptr;
+    if (FromRun(pos, out + *got, take, false) || ((p = Find(pos / kPageSize)) == nullptr && FromRun(pos, out + *got, take, scan))) {
+      *got += take;
+      continue;
+    }
     if (p == nullptr && !sequential && pos + take <= disk_size_) {
       std::size_t direct = 0;
       if (!file_->ReadAt(pos, out + *got, take, &direct) || direct != take) return false;
@@ -123,13 +129,42 @@ bool CachedFile::Read(std::uint64_t offset, void* buffer, std::size_t n, std::si
   return true;
 }
 
-bool CachedFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) {
+bool CachedFile::FromRun(std::uint64_t pos, char* out, std::size_t n, bool fill) {
+  if (pos >= run_start_ && pos - run_start_ + n <= run_length_) {
+    std::memcpy(out, run_.data() + (pos - run_start_), n);
+    return true;
+  }
+  // Bytes past the file's end are in pages or not written yet.
+  if (!fill || pos + n > disk_size_) return false;
+  run_.resize(kRunBytes);
+  run_start_ = pos - pos % kPageSize;
+  run_length_ = 0;
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kRunBytes, disk_size_ - run_start_));
+  std::size_t got = 0;
+  if (!file_->ReadAt(run_start_, run_.data(), want, &got)) return false;  // the page read reports it
+  run_length_ = got;
+  // Pages written and not yet written back are newer than the file.
+  for (Page& p : pages_) {
+    if (p.used && p.dirty) UpdateRun(p.number * kPageSize, p.bytes.data(), kPageSize);
+  }
+  if (pos - run_start_ + n > run_length_) return false;
+  std::memcpy(out, run_.data() + (pos - run_start_), n);
+  return true;
+}
+
+void CachedFile::UpdateRun(std::uint64_t offset, const char* in, std::size_t n) {
+  const std::uint64_t from = std::max(offset, run_start_), to = std::min(offset + n, run_start_ + run_length_);
+  if (from < to) std::memcpy(run_.data() + (from - run_start_), in + (from - offset), static_cast<std::size_t>(to - from));
+}
+
+bool CachedFile::ReadExactSlow(std::uint64_t offset, void* buffer, std::size_t n) {
   std::size_t got = 0;
   return Read(offset, buffer, n, &got) && got == n;
 }
 
 bool CachedFile::Write(std::uint64_t offset, const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
+  UpdateRun(offset, in, n);
   if (!write_back_) {
     unsynced_ = true;
     if (!file_->WriteAt(offset, data, n)) return false;
@@ -167,6 +202,7 @@ bool CachedFile::Truncate(std::uint64_t size) {
   unsynced_ = true;
   if (!file_->Truncate(size)) return false;
   size_ = disk_size_ = size;
+  run_length_ = 0;
   for (Page& p : pages_) {
     p.used = false;
     p.dirty = false;
@@ -195,6 +231,7 @@ bool CachedFile::Discard() {
   if (!Flush()) return false;
   for (Page& p : pages_) p.used = false;
   recent_[0] = recent_[1] = nullptr;
+  run_length_ = 0;
   next_read_ = ~0ULL;
   return file_->Size(&disk_size_) && ((size_ = disk_size_), true);
 }

@@ -751,7 +751,7 @@ int Table::Close() {
 
 void Table::ChargeCache(bool cached) {
   if (!cached) return;
-  constexpr std::size_t kBytes = CachedFile::kPages * CachedFile::kPageSize;
+  constexpr std::size_t kBytes = CachedFile::kMemoryBytes;
   engine_.cache_budget.Charge(kBytes);
   cache_charged_ += kBytes;
 }
