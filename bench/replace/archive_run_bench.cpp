@@ -25,8 +25,7 @@
 #include <vector>
 
 #include "../index/peak_memory.h"
-#include "engine/release_table.h"
-#include "engine/release_text.h"
+#include "bench_site.h"
 #include "tools/installation_writer.h"
 #include "update_call.h"
 #include "xbase/table_calls.h"
@@ -95,28 +94,13 @@ int main(int argc, char** argv) {
   const long claims = argc > 1 ? std::atol(argv[1]) : 200000;
   const int archives = argc > 2 ? std::atoi(argv[2]) : 10;
   const std::string release_text = argc > 3 ? argv[3] : "1.65.0.100";
-  std::string root = argc > 4 ? argv[4] : "";
-  const bool keep = !root.empty();
-  if (root.empty()) {
-    char pattern[] = "/tmp/archive-run-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    root = pattern;
-  }
-  for (const char* dir : {"/server", "/install", "/data"}) fs::create_directories(root + dir);
-
-  tools::SchemaHistory history;
+  bench::BenchSite site;
+  const bool keep = argc > 4 && argv[4][0] != '\0';
+  if (!site.Prepare("archive_run_bench", keep ? argv[4] : "", release_text)) return 1;
+  const std::string& root = site.root;
+  const tools::SchemaHistory& history = site.history;
+  const engine::FirstUpdate& first = site.first;
   std::string error;
-  engine::ReleaseNumber release;
-  if (!history.Load(TABMEND_SCHEMA_HISTORY, &error) ||
-      !engine::ParseReleaseText(release_text, &release)) {
-    std::fprintf(stderr, "archive_run_bench: %s\n", error.empty() ? "bad release" : error.c_str());
-    return 1;
-  }
-  const engine::FirstUpdate first = engine::FirstUpdateFor(release);
-  if (first.kind != engine::FirstUpdate::kStart) {
-    std::fprintf(stderr, "archive_run_bench: release %s runs no update\n", release_text.c_str());
-    return 1;
-  }
   // Each family's claim table lives in the data directory and in half of
   // the archive folders: the claims spread evenly over them.
   const int per_root = (archives + 1) / 2;

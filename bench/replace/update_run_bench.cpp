@@ -11,8 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/release_table.h"
-#include "engine/release_text.h"
+#include "bench_site.h"
 #include "tools/installation_writer.h"
 #include "update_call.h"
 #include "xbase/table_calls.h"
@@ -21,27 +20,14 @@ int main(int argc, char** argv) {
   using namespace tabmend;
   namespace fs = std::filesystem;
   const int records = argc > 1 ? std::atoi(argv[1]) : 60000;
-  std::string root = argc > 2 ? argv[2] : "";
-  if (root.empty()) {
-    char pattern[] = "/tmp/update-run-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    root = pattern;
-  }
-  for (const char* dir : {"/server", "/install", "/data"}) fs::create_directories(root + dir);
-
-  tools::SchemaHistory history;
+  bench::BenchSite site;
+  if (!site.Prepare("update_run_bench", argc > 2 ? argv[2] : "", "1.65.0.100")) return 1;
+  const std::string& root = site.root;
   std::string error;
-  engine::ReleaseNumber release;
-  if (!history.Load(TABMEND_SCHEMA_HISTORY, &error) ||
-      !engine::ParseReleaseText("1.65.0.100", &release)) {
-    std::fprintf(stderr, "update_run_bench: %s\n", error.c_str());
-    return 1;
-  }
-  const engine::FirstUpdate first = engine::FirstUpdateFor(release);
   xbase::Engine* engine = xbase::code4initP(platform::SystemOs());
   const bool written =
-      tools::WriteCloneFolders(engine, history, root + "/server/", &error) &&
-      tools::WriteDataTables(engine, history, root + "/data/", first.start, records, &error);
+      tools::WriteCloneFolders(engine, site.history, root + "/server/", &error) &&
+      tools::WriteDataTables(engine, site.history, root + "/data/", site.first.start, records, &error);
   xbase::code4initUndo(engine);
   if (!written) {
     std::fprintf(stderr, "update_run_bench: %s\n", error.c_str());
